@@ -1,0 +1,52 @@
+#pragma once
+
+// Every statement the program runs, in one place. Values from the window are always bound
+// parameters (?1, ?2, ...), never pasted into the text.
+struct Anweisung {
+    const char* sql;
+    int parameter;       // number of bound text values
+    int mindestSpalten;  // a result with fewer columns is an error, not a row of empty texts
+};
+
+namespace Anweisungen {
+
+// Rows of Namen are read by position: ID, Vorname, Nachname, Wohnort, Strasse, EMail, Datum.
+inline constexpr int Spalten = 7;
+
+inline constexpr Anweisung Probe{"select * from Namen", 0, Spalten};
+inline constexpr Anweisung ListeNachNummer{"SELECT * FROM Namen ORDER BY ID", 0, Spalten};
+inline constexpr Anweisung ListeAufsteigend{"SELECT * FROM Namen ORDER BY Nachname asc", 0,
+                                            Spalten};
+inline constexpr Anweisung ListeAbsteigend{"SELECT * FROM Namen ORDER BY Nachname desc", 0,
+                                           Spalten};
+
+// Number, first name, surname, place, street, e-mail, time stamp.
+inline constexpr Anweisung Einfuegen{"INSERT INTO Namen VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)", 7, 0};
+// Surname, first name, place, street, e-mail, time stamp, number.
+inline constexpr Anweisung Aendern{
+    "UPDATE Namen SET Nachname = ?1, Vorname = ?2, Wohnort = ?3, Strasse = ?4, EMail = ?5, "
+    "Datum = ?6 WHERE ID = ?7",
+    7, 0};
+inline constexpr Anweisung Loeschen{"DELETE FROM Namen WHERE ID = ?1", 1, 0};
+
+// The next free number: one more than the highest whole-number ID (text or integer), 1 for none.
+// IDs of more than 18 digits are left out so that adding one cannot overflow.
+inline constexpr Anweisung NaechsteNummer{
+    "SELECT COALESCE(MAX(CAST(ID AS INTEGER)), 0) + 1 FROM Namen "
+    "WHERE ID GLOB '[0-9]*' AND NOT ID GLOB '*[^0-9]*' AND length(ID) <= 18",
+    0, 1};
+
+// Searches: the pattern is ?1 under SQLite's LIKE. Positions count characters.
+inline constexpr Anweisung SucheName{"SELECT * FROM Namen WHERE Nachname LIKE ?1", 1, Spalten};
+inline constexpr Anweisung SucheOrt{"SELECT * FROM Namen WHERE substr(Wohnort, 7) LIKE ?1", 1,
+                                    Spalten};
+inline constexpr Anweisung SucheDatum{"SELECT * FROM Namen WHERE substr(Datum, 1, 10) LIKE ?1", 1,
+                                      Spalten};
+inline constexpr Anweisung SuchePLZ{"SELECT * FROM Namen WHERE substr(Wohnort, 1, 5) LIKE ?1", 1,
+                                    Spalten};
+inline constexpr Anweisung SucheAlle{
+    "SELECT * FROM Namen WHERE Nachname LIKE ?1 OR ID LIKE ?1 OR Vorname LIKE ?1 "
+    "OR Wohnort LIKE ?1 OR Datum LIKE ?1",
+    1, Spalten};
+
+}  // namespace Anweisungen

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+// The one connection to the database file. It connects on first use and stays open until it is
+// destroyed; statements are run by SQLQuery, transactions by SQLTransaction.
+class SQLite3Connection {
+  public:
+    // The prefix of every statement error, so the user sees where the message comes from.
+    static constexpr std::string_view Name = "SQLite3Connection1";
+
+    SQLite3Connection() = default;
+    SQLite3Connection(const SQLite3Connection&) = delete;
+    SQLite3Connection& operator=(const SQLite3Connection&) = delete;
+
+    void setDatabaseName(std::string name) { databaseName_ = std::move(name); }
+    const std::string& databaseName() const { return databaseName_; }
+
+    bool connected() const { return db_ != nullptr; }
+    // Opens the file read-write, creating it when missing. Does nothing when already connected.
+    void connect();
+    // The open handle; connects first when needed.
+    sqlite3* handle();
+
+    // Whether a transaction is open on the connection. Read from SQLite itself, because it may
+    // roll a transaction back on its own after a full disk or an I/O error.
+    bool inTransaction() const;
+
+    // Runs a statement without parameters or rows; a failure carries the library's message alone.
+    void execute(const char* sql);
+
+    // Builds the error for a failed statement: "SQLite3Connection1 : <message>".
+    [[noreturn]] void throwStatementError(int code) const;
+
+  private:
+    struct Close {
+        void operator()(sqlite3* db) const noexcept;
+    };
+    std::string databaseName_;
+    std::unique_ptr<sqlite3, Close> db_;
+};

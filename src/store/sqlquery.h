@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "anweisungen.h"
+
+struct sqlite3_stmt;
+class SQLTransaction;
+
+// The one statement object: holds the current statement with its values and, while open, its
+// result rows. Every column is read as text; NULL reads as the empty text.
+class SQLQuery {
+  public:
+    SQLQuery() = default;
+    SQLQuery(const SQLQuery&) = delete;
+    SQLQuery& operator=(const SQLQuery&) = delete;
+    ~SQLQuery() { close(); }
+
+    void setTransaction(SQLTransaction* transaction) { transaction_ = transaction; }
+
+    // Replaces the statement and its values; only while closed.
+    void setSQL(const Anweisung& anweisung, std::vector<std::string> werte = {});
+    const char* sql() const { return anweisung_.sql; }
+
+    // Runs a row-returning statement and stands on its first row.
+    void open();
+    // Runs a statement that returns no rows.
+    void execSQL();
+    // Ends the current result set; nothing happens when none is open.
+    void close() noexcept;
+
+    bool active() const { return stmt_ != nullptr; }
+    bool eof() const { return eof_; }
+    void next();
+    int fieldCount() const { return spalten_; }
+    // Text of column i of the current row; valid until next() or close().
+    std::string_view field(int i) const;
+
+  private:
+    struct Finalize {
+        void operator()(sqlite3_stmt* s) const noexcept;
+    };
+    void prepare();
+    void step();
+
+    SQLTransaction* transaction_ = nullptr;
+    Anweisung anweisung_{"select * from Namen", 0, Anweisungen::Spalten};
+    std::vector<std::string> werte_;
+    std::unique_ptr<sqlite3_stmt, Finalize> stmt_;
+    bool eof_ = true;
+    int spalten_ = 0;
+};

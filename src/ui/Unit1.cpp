@@ -1,0 +1,343 @@
+#include "Unit1.h"
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+constexpr Feld DetailFelder[] = {Feld::EditNummer,      Feld::EditVorname, Feld::EditNachname,
+                                 Feld::EditOrt,         Feld::EditStrasse, Feld::EditMail,
+                                 Feld::EditDatumEintrag};
+
+struct Hinweis {
+    const char* steuerelement;
+    const char* text;
+};
+// "Z -> A" sorts descending yet says "Aufwärts": that is how users know these buttons.
+constexpr Hinweis Hinweise[] = {
+    {"ButtonZA", "Aufwärts sortieren"},
+    {"ButtonAZ", "Abwärts sortieren"},
+    {"ButtonNummer", "Nach Nummern sortieren"},
+    {"ButtonVor", "nächster Datensatz"},
+    {"ButtonZurueck", "vorheriger Datensatz"},
+    {"ImageHilfe", "Hilfe zur Suchfunktion"},
+    {"ButtonSuchenAlle", "Alle Einträge durchsuchen"},
+    {"ButtonSucheName", "Nachnamen durchsuchen"},
+    {"ButtonSucheOrt", "Wohnorte durchsuchen"},
+};
+
+std::string zweistellig(int wert) {
+    char puffer[16];
+    std::snprintf(puffer, sizeof puffer, "%02d", wert);
+    return puffer;
+}
+
+std::string datum(const Zeitpunkt& t) {
+    char puffer[32];
+    std::snprintf(puffer, sizeof puffer, "%02d.%02d.%04d", t.tag, t.monat, t.jahr);
+    return puffer;
+}
+
+}  // namespace
+
+const char* const TForm1::Hilfetext =
+    "Beispiele für Suchanfragen:\r\n"
+    "\r\n"
+    "Ber* -> Wohnort -> Alle Orte, die mit Ber anfangen\r\n"
+    "\r\n"
+    "Sch* -> Namen -> alle Namen, die mit Sch anfangen\r\n"
+    "\r\n"
+    "*.02.* -> Datum -> Monat Februar suchen\r\n"
+    "\r\n"
+    "51* -> PLZ -> alle PLZ, die mit 51 beginnen";
+
+const char* const TForm1::Startfehler =
+    "Die Datenbank wurde nicht gefunden\r\nDas Programm wird beendet!";
+
+TForm1::TForm1(Hauptfenster& fenster, const Uhr& uhr, std::string zeitTrenner,
+               std::string datenbank)
+    : fenster_(fenster),
+      uhr_(uhr),
+      zeitTrenner_(std::move(zeitTrenner)),
+      datenbank_(std::move(datenbank)) {}
+
+// ---- Start-up and clock ----
+
+void TForm1::FormCreate() {
+    try {
+        SQLite3Connection1.setDatabaseName(datenbank_);
+        SQLTransaction1.setDatabase(&SQLite3Connection1);
+        SQLTransaction1.setQuery(&SQLQuery1);
+        SQLQuery1.setTransaction(&SQLTransaction1);
+        SQLQuery1.setSQL(Anweisungen::Probe);
+        SQLQuery1.open();
+        SQLQuery1.close();
+    } catch (const std::exception&) {
+        // Whatever went wrong, the user can only fix it by supplying the file; a non-zero
+        // status tells scripts that the program did not run.
+        fenster_.nachricht(Startfehler);
+        fenster_.beenden(1);
+        return;
+    }
+
+    for (const auto& h : Hinweise)
+        fenster_.setzeHinweis(h.steuerelement, h.text);
+
+    const Zeitpunkt jetzt = uhr_.jetzt();
+    fenster_.setzeBeschriftung(Beschriftung::LabelDatum, datum(jetzt));
+    fenster_.setzeBeschriftung(Beschriftung::LabelZeit, Uhrzeit(uhr_.jetzt(), false));
+
+    SortAufsteigend = false;
+    SortNachNummer = true;
+    ErstenAuswaehlen = true;
+    DatenZeigen();
+}
+
+void TForm1::Timer1Timer() {
+    fenster_.setzeBeschriftung(Beschriftung::LabelZeit, Uhrzeit(uhr_.jetzt(), false));
+}
+
+std::string TForm1::Uhrzeit(const Zeitpunkt& t, bool mitSekunden) const {
+    std::string text = zweistellig(t.stunde) + zeitTrenner_ + zweistellig(t.minute);
+    if (mitSekunden)
+        text += zeitTrenner_ + zweistellig(t.sekunde);
+    return text;
+}
+
+// Date and time come from one reading, so a change made just after midnight carries the new
+// day and not the start date shown in LabelDatum.
+std::string TForm1::Zeitstempel() const {
+    const Zeitpunkt t = uhr_.jetzt();
+    return datum(t) + ' ' + Uhrzeit(t, true);
+}
+
+// ---- Entry list and row cache ----
+
+void TForm1::ErgebnisLaden() {
+    Zeilenpuffer_.leeren();
+    std::string zeile;
+    while (!SQLQuery1.eof()) {
+        const Zeilenpuffer::Zeile werte{SQLQuery1.field(0), SQLQuery1.field(1), SQLQuery1.field(2),
+                                        SQLQuery1.field(3), SQLQuery1.field(4), SQLQuery1.field(5),
+                                        SQLQuery1.field(6)};
+        Zeilenpuffer_.zeileAnfuegen(werte);
+
+        zeile.assign(werte[0]);
+        zeile += ' ';
+        zeile += werte[2];
+        zeile += ", ";
+        zeile += werte[1];
+        fenster_.listeAnfuegen(zeile);
+
+        SQLQuery1.next();
+        ++Zeilenzahl;
+    }
+}
+
+void TForm1::ZeileAnzeigen(int zeile) {
+    if (zeile < 0 || zeile >= Zeilenzahl)
+        throw std::out_of_range("Keine Zeile " + std::to_string(zeile) + " in der Liste");
+    for (int spalte = 0; spalte < Zeilenpuffer::Spalten; ++spalte)
+        fenster_.setzeText(DetailFelder[spalte],
+                           Zeilenpuffer_.wert(static_cast<std::size_t>(zeile), spalte));
+}
+
+void TForm1::DatenZeigen() {
+    Zeilenzahl = 0;
+    fenster_.listeLeeren();
+    SQLQuery1.close();
+    if (SortNachNummer)
+        SQLQuery1.setSQL(Anweisungen::ListeNachNummer);
+    else if (SortAufsteigend)
+        SQLQuery1.setSQL(Anweisungen::ListeAufsteigend);
+    else
+        SQLQuery1.setSQL(Anweisungen::ListeAbsteigend);
+    SQLQuery1.open();
+    ErgebnisLaden();
+
+    AnzahlDatensaetze = Zeilenzahl;
+    SortAufsteigend = true;
+    SortNachNummer = false;
+
+    if (ErstenAuswaehlen && fenster_.listeAnzahl() > 0) {
+        fenster_.listeAuswaehlen(0);
+        ErstenAuswaehlen = false;
+        ZeileAnzeigen(fenster_.listeAuswahl());
+    }
+}
+
+void TForm1::ButtonZAClick() {
+    SortAufsteigend = false;
+    ErstenAuswaehlen = true;
+    DatenZeigen();
+}
+
+void TForm1::ButtonAZClick() {
+    SortAufsteigend = true;
+    ErstenAuswaehlen = true;
+    DatenZeigen();
+}
+
+void TForm1::ButtonNummerClick() {
+    SortNachNummer = true;
+    ErstenAuswaehlen = true;
+    DatenZeigen();
+}
+
+// ---- Display and navigation ----
+
+void TForm1::ListBox1Click() {
+    fenster_.hinzuZeigen(false);
+    const int i = fenster_.listeAuswahl();
+    if (i >= 0)
+        ZeileAnzeigen(i);
+}
+
+void TForm1::ButtonVorClick() {
+    const int i = fenster_.listeAuswahl();
+    const int n = fenster_.listeAnzahl();
+    if (i >= n - 1)
+        return;
+    ZeileAnzeigen(i + 1);
+    fenster_.listeAuswaehlen(i + 1);
+}
+
+void TForm1::ButtonZurueckClick() {
+    const int i = fenster_.listeAuswahl();
+    if (i <= 0)
+        return;
+    ZeileAnzeigen(i - 1);
+    fenster_.listeAuswaehlen(i - 1);
+}
+
+// ---- Creating, changing, deleting ----
+
+void TForm1::ButtonNeuClick() {
+    // Read before touching the window: if the file cannot be read, nothing has changed.
+    // One more than the highest number, not the row count: that may be a number in use.
+    SQLQuery1.close();
+    SQLQuery1.setSQL(Anweisungen::NaechsteNummer);
+    SQLQuery1.open();
+    const std::string vorschlag(SQLQuery1.field(0));
+    SQLQuery1.close();
+
+    fenster_.hinzuZeigen(true);
+    for (Feld f : {Feld::EditVorname, Feld::EditNachname, Feld::EditNummer, Feld::EditOrt,
+                   Feld::EditStrasse, Feld::EditMail, Feld::EditDatumEintrag})
+        fenster_.setzeText(f, "");
+    fenster_.setzeText(Feld::EditNummer, vorschlag);
+}
+
+void TForm1::ButtonHinzuClick() {
+    std::string vorname = fenster_.text(Feld::EditVorname);
+    std::string nachname = fenster_.text(Feld::EditNachname);
+    std::string nummer = fenster_.text(Feld::EditNummer);
+    std::string ort = fenster_.text(Feld::EditOrt);
+    std::string strasse = fenster_.text(Feld::EditStrasse);
+    std::string mail = fenster_.text(Feld::EditMail);
+    std::string stempel = Zeitstempel();
+
+    SQLQuery1.close();
+    SQLQuery1.setSQL(Anweisungen::Einfuegen,
+                     {std::move(nummer), std::move(vorname), std::move(nachname), std::move(ort),
+                      std::move(strasse), std::move(mail), std::move(stempel)});
+    SQLQuery1.execSQL();
+
+    for (Feld f : {Feld::EditVorname, Feld::EditNachname, Feld::EditNummer, Feld::EditOrt,
+                   Feld::EditStrasse, Feld::EditMail})
+        fenster_.setzeText(f, "");
+    SQLTransaction1.commit();
+
+    ErstenAuswaehlen = true;
+    DatenZeigen();
+    fenster_.hinzuZeigen(false);
+}
+
+void TForm1::ButtonAendernClick() {
+    std::string vorname = fenster_.text(Feld::EditVorname);
+    std::string nachname = fenster_.text(Feld::EditNachname);
+    std::string ort = fenster_.text(Feld::EditOrt);
+    std::string strasse = fenster_.text(Feld::EditStrasse);
+    std::string mail = fenster_.text(Feld::EditMail);
+    std::string nummer = fenster_.text(Feld::EditNummer);
+    std::string stempel = Zeitstempel();
+
+    SQLQuery1.close();
+    SQLQuery1.setSQL(Anweisungen::Aendern,
+                     {std::move(nachname), std::move(vorname), std::move(ort), std::move(strasse),
+                      std::move(mail), std::move(stempel), std::move(nummer)});
+    SQLQuery1.execSQL();
+
+    for (Feld f : {Feld::EditVorname, Feld::EditNachname, Feld::EditNummer, Feld::EditOrt,
+                   Feld::EditStrasse, Feld::EditMail, Feld::EditDatumEintrag})
+        fenster_.setzeText(f, "");
+    SQLTransaction1.commit();
+
+    ErstenAuswaehlen = true;
+    DatenZeigen();
+}
+
+void TForm1::ButtonLoeschenClick() {
+    const std::string frage = "Datensatz " + fenster_.text(Feld::EditNummer) + " (" +
+                              fenster_.text(Feld::EditNachname) + ") löschen?";
+    if (fenster_.frage("Bestätigung", frage, DialogArt::Frage, {Knopf::Ja, Knopf::Nein},
+                       Knopf::Nein) != Knopf::Ja)
+        return;
+
+    SQLQuery1.close();
+    SQLQuery1.setSQL(Anweisungen::Loeschen, {fenster_.text(Feld::EditNummer)});
+    SQLQuery1.execSQL();
+    SQLTransaction1.commit();
+    DatenZeigen();
+}
+
+// ---- Search ----
+
+void TForm1::Suchen(const Anweisung& anweisung) {
+    Zeilenzahl = 0;
+    fenster_.listeLeeren();
+
+    std::string muster = fenster_.text(Feld::EditSuchfeld);
+    for (char& c : muster)
+        if (c == '*')
+            c = '%';
+
+    SQLQuery1.close();
+    SQLQuery1.setSQL(anweisung, {std::move(muster)});
+    SQLQuery1.open();
+    ErgebnisLaden();
+
+    if (Zeilenzahl > 0) {
+        fenster_.listeAuswaehlen(0);
+        ZeileAnzeigen(fenster_.listeAuswahl());
+    }
+}
+
+void TForm1::ButtonSucheNameClick() {
+    Suchen(Anweisungen::SucheName);
+}
+void TForm1::ButtonSucheOrtClick() {
+    Suchen(Anweisungen::SucheOrt);
+}
+void TForm1::ButtonSucheDatumClick() {
+    Suchen(Anweisungen::SucheDatum);
+}
+void TForm1::ButtonPLZClick() {
+    Suchen(Anweisungen::SuchePLZ);
+}
+
+void TForm1::ButtonSuchenAlleClick() {
+    Suchen(Anweisungen::SucheAlle);
+    AnzahlDatensaetze = Zeilenzahl;
+}
+
+void TForm1::EditSuchfeldKeyPress(char32_t zeichen) {
+    if (zeichen == U'\r')
+        fenster_.suchenAlleKlicken();
+}
+
+void TForm1::ImageHilfeClick() {
+    fenster_.frage("Info", Hilfetext, DialogArt::Frage, {Knopf::OK}, Knopf::OK);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <string>
+
+#include "hauptfenster.h"
+#include "sqlite3connection.h"
+#include "sqlquery.h"
+#include "sqltransaction.h"
+#include "uhr.h"
+#include "zeilenpuffer.h"
+
+struct Zeitpunkt;
+
+// The main window's logic: every handler of the address book, run against any Hauptfenster.
+class TForm1 {
+  public:
+    // zeitTrenner: the locale's separator between hour and minute, read once at start.
+    // datenbank: the file to open; the program always uses "Adressen.db" in the working directory.
+    TForm1(Hauptfenster& fenster, const Uhr& uhr, std::string zeitTrenner,
+           std::string datenbank = "Adressen.db");
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    void FormCreate();
+    void Timer1Timer();
+
+    void DatenZeigen();
+    void ButtonZAClick();
+    void ButtonAZClick();
+    void ButtonNummerClick();
+
+    void ListBox1Click();
+    void ButtonVorClick();
+    void ButtonZurueckClick();
+
+    void ButtonNeuClick();
+    void ButtonHinzuClick();
+    void ButtonAendernClick();
+    void ButtonLoeschenClick();
+
+    void ButtonSucheNameClick();
+    void ButtonSucheOrtClick();
+    void ButtonSucheDatumClick();
+    void ButtonPLZClick();
+    void ButtonSuchenAlleClick();
+    void EditSuchfeldKeyPress(char32_t zeichen);
+    void ImageHilfeClick();
+
+    // The state shared between handlers, readable for tests and measurements.
+    const Zeilenpuffer& zeilenpuffer() const { return Zeilenpuffer_; }
+    int zeilenzahl() const { return Zeilenzahl; }
+    int anzahlDatensaetze() const { return AnzahlDatensaetze; }
+    bool sortAufsteigend() const { return SortAufsteigend; }
+    bool sortNachNummer() const { return SortNachNummer; }
+    bool erstenAuswaehlen() const { return ErstenAuswaehlen; }
+
+    const SQLite3Connection& verbindung() const { return SQLite3Connection1; }
+    const SQLTransaction& transaktion() const { return SQLTransaction1; }
+
+    // The search help's text, line by line.
+    static const char* const Hilfetext;
+    static const char* const Startfehler;
+
+  private:
+    void ErgebnisLaden();
+    void ZeileAnzeigen(int zeile);
+    void Suchen(const Anweisung& anweisung);
+    std::string Zeitstempel() const;
+    std::string Uhrzeit(const Zeitpunkt& t, bool mitSekunden) const;
+
+    Hauptfenster& fenster_;
+    const Uhr& uhr_;
+    std::string zeitTrenner_;
+    std::string datenbank_;
+
+    // Declared in this order so that the query is closed, then the transaction rolled back,
+    // then the connection closed.
+    SQLite3Connection SQLite3Connection1;
+    SQLTransaction SQLTransaction1;
+    SQLQuery SQLQuery1;
+
+    Zeilenpuffer Zeilenpuffer_;
+    int Zeilenzahl = 0;
+    int AnzahlDatensaetze = 0;
+    bool SortAufsteigend = false;
+    bool SortNachNummer = false;
+    bool ErstenAuswaehlen = false;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// The eight edit fields the logic reads and writes; the first seven show columns 0 to 6.
+enum class Feld {
+    EditNummer,
+    EditVorname,
+    EditNachname,
+    EditOrt,
+    EditStrasse,
+    EditMail,
+    EditDatumEintrag,
+    EditSuchfeld,
+};
+
+enum class Beschriftung { LabelDatum, LabelZeit };
+
+enum class DialogArt { Frage };
+
+// Buttons of the question dialog, shown in this order. Abbrechen is never shown: it is the
+// answer when the dialog is left with Escape or by its frame.
+enum class Knopf { Ja, Nein, OK, Abbrechen };
+
+// What the logic may ask of the main window. One toolkit realises it; tests use a fake.
+class Hauptfenster {
+  public:
+    virtual ~Hauptfenster() = default;
+
+    virtual std::string text(Feld feld) const = 0;
+    virtual void setzeText(Feld feld, std::string_view text) = 0;
+
+    virtual std::string beschriftung(Beschriftung label) const = 0;
+    virtual void setzeBeschriftung(Beschriftung label, std::string_view text) = 0;
+
+    // ListBox1. Selecting or clearing by the program raises no click.
+    virtual void listeLeeren() = 0;
+    virtual void listeAnfuegen(std::string_view zeile) = 0;
+    virtual int listeAnzahl() const = 0;
+    virtual int listeAuswahl() const = 0;  // -1 when nothing is selected
+    virtual void listeAuswaehlen(int index) = 0;
+
+    virtual void hinzuZeigen(bool sichtbar) = 0;  // ButtonHinzu
+
+    // Gives the control of that name a hint and switches hint display on for it.
+    virtual void setzeHinweis(std::string_view steuerelement, std::string_view hinweis) = 0;
+
+    // Clicks ButtonSuchenAlle as the user would.
+    virtual void suchenAlleKlicken() = 0;
+
+    // Modal box titled "Datenbank", no icon, one OK button.
+    virtual void nachricht(std::string_view text) = 0;
+    // Modal question; returns the button pressed, Abbrechen for Escape or the frame.
+    virtual Knopf frage(std::string_view titel, std::string_view text, DialogArt art,
+                        std::initializer_list<Knopf> knoepfe, Knopf standard) = 0;
+    // The top-level error dialog for an error that escaped a handler. Returns when the user
+    // lets the program go on; choosing to end it ends the process there.
+    virtual void fehlerDialog(std::string_view meldung) = 0;
+
+    // Asks the event loop to stop once the current handler returns; the process then ends
+    // with this status. No timer tick is delivered afterwards.
+    virtual void beenden(int status) = 0;
+};

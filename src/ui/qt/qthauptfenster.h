@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+#include "hauptfenster.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class ListBox;
+class TForm1;
+
+// The main window Form1 in Qt: builds every control from the window definition, scaled once by
+// the screen's logical resolution, and routes every event to TForm1 through the error guard.
+class QtHauptfenster : public QWidget, public Hauptfenster {
+    Q_OBJECT
+  public:
+    explicit QtHauptfenster(QWidget* parent = nullptr);
+    ~QtHauptfenster() override;
+
+    // Wires every event to the form's handlers; call once, before FormCreate.
+    void verbinden(TForm1& form);
+
+    bool beendet() const { return beendet_; }
+    int beendenStatus() const { return status_; }
+    double faktor() const { return faktor_; }
+    ListBox* listBox() const { return listBox_; }
+    QTimer* timer1() const { return timer1_; }
+
+    // Hauptfenster
+    std::string text(Feld feld) const override;
+    void setzeText(Feld feld, std::string_view text) override;
+    std::string beschriftung(Beschriftung label) const override;
+    void setzeBeschriftung(Beschriftung label, std::string_view text) override;
+    void listeLeeren() override;
+    void listeAnfuegen(std::string_view zeile) override;
+    int listeAnzahl() const override;
+    int listeAuswahl() const override;
+    void listeAuswaehlen(int index) override;
+    void hinzuZeigen(bool sichtbar) override;
+    void setzeHinweis(std::string_view steuerelement, std::string_view hinweis) override;
+    void suchenAlleKlicken() override;
+    void nachricht(std::string_view text) override;
+    Knopf frage(std::string_view titel, std::string_view text, DialogArt art,
+                std::initializer_list<Knopf> knoepfe, Knopf standard) override;
+    void fehlerDialog(std::string_view meldung) override;
+    void beenden(int status) override;
+
+  protected:
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
+
+  private:
+    void aufbauen();
+
+    TForm1* form_ = nullptr;
+    double faktor_ = 1.0;
+    std::array<QLineEdit*, 8> felder_{};
+    QLabel* labelDatum_ = nullptr;
+    QLabel* labelZeit_ = nullptr;
+    ListBox* listBox_ = nullptr;
+    QPushButton* buttonHinzu_ = nullptr;
+    QPushButton* buttonSuchenAlle_ = nullptr;
+    QTimer* timer1_ = nullptr;
+    bool beendet_ = false;
+    int status_ = 0;
+};
