@@ -1,0 +1,83 @@
+#pragma once
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hauptfenster.h"
+
+// A window without a toolkit: records what the logic does to it and answers dialogs from a
+// script. Mirrors the list box rules: clearing deselects, selecting raises no click.
+class FakeHauptfenster : public Hauptfenster {
+  public:
+    struct Frage {
+        std::string titel;
+        std::string text;
+        std::vector<Knopf> knoepfe;
+        Knopf standard;
+    };
+
+    std::array<std::string, 8> felder{"", "", "", "", "", "", "", "*"};
+    std::string labelDatum = "Datum";
+    std::string labelZeit = "Zeit";
+    std::vector<std::string> liste;
+    int auswahl = -1;
+    bool hinzuSichtbar = false;
+    std::map<std::string, std::string> hinweise;
+    std::vector<std::string> nachrichten;
+    std::vector<Frage> fragen;
+    std::deque<Knopf> antworten;  // the next answers; Abbrechen (Escape) when empty
+    std::vector<std::string> fehler;
+    std::optional<int> beendetMit;
+    std::function<void()> beiSuchenAlle;  // what a click on ButtonSuchenAlle runs
+
+    std::string& feld(Feld f) { return felder[static_cast<std::size_t>(f)]; }
+
+    std::string text(Feld f) const override { return felder[static_cast<std::size_t>(f)]; }
+    void setzeText(Feld f, std::string_view t) override { feld(f) = std::string(t); }
+    std::string beschriftung(Beschriftung b) const override {
+        return b == Beschriftung::LabelDatum ? labelDatum : labelZeit;
+    }
+    void setzeBeschriftung(Beschriftung b, std::string_view t) override {
+        (b == Beschriftung::LabelDatum ? labelDatum : labelZeit) = std::string(t);
+    }
+    void listeLeeren() override {
+        liste.clear();
+        auswahl = -1;
+    }
+    void listeAnfuegen(std::string_view z) override { liste.emplace_back(z); }
+    int listeAnzahl() const override { return static_cast<int>(liste.size()); }
+    int listeAuswahl() const override { return auswahl; }
+    void listeAuswaehlen(int i) override {
+        if (i < -1 || i >= listeAnzahl())
+            throw std::out_of_range("Listenindex außerhalb");
+        auswahl = i;
+    }
+    void hinzuZeigen(bool s) override { hinzuSichtbar = s; }
+    void setzeHinweis(std::string_view s, std::string_view h) override {
+        hinweise[std::string(s)] = std::string(h);
+    }
+    void suchenAlleKlicken() override {
+        if (beiSuchenAlle)
+            beiSuchenAlle();
+    }
+    void nachricht(std::string_view t) override { nachrichten.emplace_back(t); }
+    Knopf frage(std::string_view titel, std::string_view text, DialogArt,
+                std::initializer_list<Knopf> knoepfe, Knopf standard) override {
+        fragen.push_back({std::string(titel), std::string(text), knoepfe, standard});
+        if (antworten.empty())
+            return Knopf::Abbrechen;
+        const Knopf k = antworten.front();
+        antworten.pop_front();
+        return k;
+    }
+    void fehlerDialog(std::string_view m) override { fehler.emplace_back(m); }
+    void beenden(int status) override { beendetMit = status; }
+
+    // The seven detail fields, column order.
+    std::vector<std::string> details() const { return {felder.begin(), felder.begin() + 7}; }
+};

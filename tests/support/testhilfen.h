@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "uhr.h"
+
+namespace testhilfen {
+
+// A fresh directory under the system's temp dir, removed with everything in it at the end.
+class TempVerzeichnis {
+  public:
+    TempVerzeichnis();
+    ~TempVerzeichnis();
+    TempVerzeichnis(const TempVerzeichnis&) = delete;
+    TempVerzeichnis& operator=(const TempVerzeichnis&) = delete;
+    const std::filesystem::path& pfad() const { return pfad_; }
+    std::string datei(const std::string& name) const { return (pfad_ / name).string(); }
+
+  private:
+    std::filesystem::path pfad_;
+};
+
+using Zeile = std::array<std::string, 7>;
+
+enum class Schema {
+    IntegerPrimaryKey,  // ID INTEGER PRIMARY KEY, the other columns TEXT
+    OhneTypen,          // seven columns without types or constraints
+};
+
+// Runs SQL directly through the SQLite library (not through the program's store);
+// throws std::runtime_error with SQLite's message on failure.
+void sql(const std::string& datei, const std::string& anweisung);
+
+// Creates table Namen of the given kind and inserts the rows (values bound as text).
+void erzeugeDatenbank(const std::string& datei, Schema schema,
+                      const std::vector<Zeile>& zeilen = {});
+
+// Every row of Namen, each column as text (NULL as ""), in rowid order.
+std::vector<Zeile> zeilen(const std::string& datei);
+// The rows of a query, every column as text.
+std::vector<std::vector<std::string>> abfrage(const std::string& datei, const std::string& sql);
+
+// A clock that shows what the test sets.
+class FesteUhr : public Uhr {
+  public:
+    Zeitpunkt zeit{2018, 2, 7, 14, 3, 59};
+    Zeitpunkt jetzt() const override { return zeit; }
+};
+
+}  // namespace testhilfen
