@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "datenbankfehler.h"
 #include "sqlite3connection.h"
 #include "sqlquery.h"
@@ -21,39 +28,296 @@ struct Komponenten {
         transaktion.setQuery(&abfrage);
         abfrage.setTransaction(&transaktion);
     }
+
+    void einfuegen(std::vector<std::string> werte) {
+        abfrage.close();
+        abfrage.setSQL(Anweisungen::Einfuegen, std::move(werte));
+        abfrage.execSQL();
+    }
+    // Opens the statement and reads every row as the program does.
+    std::vector<std::vector<std::string>> lesen(const Anweisung& anweisung,
+                                                std::vector<std::string> werte = {}) {
+        abfrage.close();
+        abfrage.setSQL(anweisung, std::move(werte));
+        abfrage.open();
+        std::vector<std::vector<std::string>> zeilen;
+        for (; !abfrage.eof(); abfrage.next()) {
+            std::vector<std::string> zeile;
+            for (int i = 0; i < abfrage.fieldCount(); ++i)
+                zeile.emplace_back(abfrage.field(i));
+            zeilen.push_back(std::move(zeile));
+        }
+        return zeilen;
+    }
 };
+
+// The error's message and SQLite code, or a failure when there was none.
+struct Fehler {
+    std::string meldung;
+    int code = -1;
+};
+Fehler fehlerVon(const std::function<void()>& aktion) {
+    try {
+        aktion();
+    } catch (const DatenbankFehler& e) {
+        return {e.what(), e.code()};
+    }
+    ADD_FAILURE() << "no error";
+    return {};
+}
 
 class Store : public ::testing::Test {
   protected:
     TempVerzeichnis tmp;
     std::string datei = tmp.datei("Adressen.db");
+
+    bool andereKoennenSchreiben() {
+        try {
+            sql(datei, "INSERT INTO Namen VALUES ('99', '', '', '', '', '', '')");
+            sql(datei, "DELETE FROM Namen WHERE ID = '99'");
+            return true;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "database is locked");
+            return false;
+        }
+    }
 };
 
+const Zeile Anna{
+    "1", "Anna", "Berg", "50667 Köln", "Domweg 1", "anna@example.de", "07.02.2018 14:03:59"};
+
 TEST_F(Store, ConnectsOnFirstUseAndReadOpensATransactionThatLastsUntilCommit) {
-    erzeugeDatenbank(datei, Schema::IntegerPrimaryKey, {{"1", "A", "B", "C", "D", "E", "F"}});
+    erzeugeDatenbank(datei, Schema::IntegerPrimaryKey, {Anna});
     Komponenten k(datei);
     EXPECT_FALSE(k.verbindung.connected());
+    EXPECT_FALSE(k.transaktion.active());
     k.abfrage.setSQL(Anweisungen::Probe);
     k.abfrage.open();
     EXPECT_TRUE(k.verbindung.connected());
     EXPECT_TRUE(k.transaktion.active());
     k.abfrage.close();
     EXPECT_TRUE(k.transaktion.active()) << "a read's transaction stays open after close";
+    EXPECT_FALSE(andereKoennenSchreiben()) << "the read still holds the file";
+
+    k.lesen(Anweisungen::ListeAufsteigend);
+    k.abfrage.close();
+    EXPECT_FALSE(andereKoennenSchreiben()) << "a second read runs in the same transaction";
+
     k.transaktion.commit();
     EXPECT_FALSE(k.transaktion.active());
+    EXPECT_TRUE(andereKoennenSchreiben());
+    k.transaktion.commit();  // nothing open: no "cannot commit" error
 }
 
-TEST_F(Store, StatementErrorCarriesConnectionNameAndLibraryMessage) {
-    sql(datei, "CREATE TABLE Andere (x)");
+TEST_F(Store, CommitClosesTheOpenResultSetFirst) {
+    erzeugeDatenbank(datei, Schema::IntegerPrimaryKey, {Anna});
+    Komponenten k(datei);
+    k.abfrage.setSQL(Anweisungen::ListeNachNummer);
+    k.abfrage.open();
+    ASSERT_FALSE(k.abfrage.eof());
+    k.transaktion.commit();
+    EXPECT_FALSE(k.abfrage.active());
+    EXPECT_TRUE(k.abfrage.eof());
+    EXPECT_FALSE(k.transaktion.active());
+    EXPECT_THROW(k.abfrage.field(0), std::out_of_range);
+}
+
+TEST_F(Store, ExecuteStartsATransactionWhoseChangeReachesTheFileOnlyAtCommit) {
+    erzeugeDatenbank(datei, Schema::IntegerPrimaryKey, {Anna});
+    Komponenten k(datei);
+    k.einfuegen({"2", "Bernd", "Zander", "", "", "", ""});
+    EXPECT_TRUE(k.transaktion.active());
+    EXPECT_EQ(zeilen(datei).size(), 1u) << "not committed yet";
+    EXPECT_EQ(k.lesen(Anweisungen::Probe).size(), 2u) << "the own transaction sees it";
+    k.transaktion.commit();
+    EXPECT_EQ(zeilen(datei).size(), 2u);
+}
+
+TEST_F(Store, DestructionRollsBackWhatWasNotCommitted) {
+    erzeugeDatenbank(datei, Schema::IntegerPrimaryKey, {Anna});
+    {
+        Komponenten k(datei);
+        k.einfuegen({"2", "Bernd", "Zander", "", "", "", ""});
+        k.transaktion.commit();
+        k.einfuegen({"3", "Carl", "Adler", "", "", "", ""});
+        k.abfrage.setSQL(Anweisungen::Probe);
+        k.abfrage.open();  // left open: the destructors must still roll back
+    }
+    const auto rest = zeilen(datei);
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_EQ(rest[1][2], "Zander");
+    EXPECT_TRUE(andereKoennenSchreiben()) << "nothing left locked";
+}
+
+TEST_F(Store, StatementErrorsCarryTheConnectionNameAndTheLibraryMessage) {
+    struct Fall {
+        const char* name;
+        std::function<void(const std::string&)> vorbereiten;
+        Anweisung anweisung;
+        std::vector<std::string> werte;
+        const char* meldung;
+        int code;
+    };
+    const std::vector<Fall> faelle = {
+        {"no table",
+         [](const std::string& d) { sql(d, "CREATE TABLE Andere (x)"); },
+         Anweisungen::Probe,
+         {},
+         "SQLite3Connection1 : no such table: Namen",
+         1},
+        {"missing column",
+         [](const std::string& d) {
+             sql(d, "CREATE TABLE Namen (ID, Vorname, Nachname, Wohnort, Strasse)");
+         },
+         Anweisungen::SucheDatum,
+         {"%"},
+         "SQLite3Connection1 : no such column: Datum",
+         1},
+        {"duplicate number",
+         [](const std::string& d) { erzeugeDatenbank(d, Schema::IntegerPrimaryKey, {Anna}); },
+         Anweisungen::Einfuegen,
+         {"1", "", "", "", "", "", ""},
+         "SQLite3Connection1 : UNIQUE constraint failed: Namen.ID",
+         19},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TempVerzeichnis eigenes;
+        const std::string d = eigenes.datei("Adressen.db");
+        f.vorbereiten(d);
+        Komponenten k(d);
+        k.abfrage.setSQL(f.anweisung, f.werte);
+        const Fehler e = fehlerVon([&] {
+            if (f.anweisung.mindestSpalten > 0)
+                k.abfrage.open();
+            else
+                k.abfrage.execSQL();
+        });
+        EXPECT_EQ(e.meldung, f.meldung);
+        EXPECT_EQ(e.code, f.code);
+        EXPECT_FALSE(k.abfrage.active());
+    }
+}
+
+TEST_F(Store, TransactionStatementErrorsCarryTheLibraryMessageAlone) {
+    erzeugeDatenbank(datei, Schema::IntegerPrimaryKey, {Anna});
+    Komponenten k(datei);
+    k.verbindung.execute("BEGIN");
+    const Fehler begin = fehlerVon([&] { k.verbindung.execute("BEGIN"); });
+    EXPECT_EQ(begin.meldung, "cannot start a transaction within a transaction");
+    k.verbindung.execute("ROLLBACK");
+
+    // Another reader keeps the file shared, so COMMIT cannot write it.
+    k.einfuegen({"2", "Bernd", "Zander", "", "", "", ""});
+    Komponenten leser(datei);
+    EXPECT_EQ(leser.lesen(Anweisungen::Probe).size(), 1u);
+    const Fehler commit = fehlerVon([&] { k.transaktion.commit(); });
+    EXPECT_EQ(commit.meldung, "database is locked");
+    EXPECT_EQ(commit.code, 5);
+
+    // The change stays in the open transaction and goes in with the next commit.
+    EXPECT_TRUE(k.transaktion.active());
+    leser.transaktion.commit();
+    k.transaktion.commit();
+    EXPECT_EQ(zeilen(datei).size(), 2u);
+}
+
+TEST_F(Store, DamagedOrForeignFilesFailWhenTheStatementIsPrepared) {
+    struct Fall {
+        const char* name;
+        std::function<void(const std::string&)> vorbereiten;
+    };
+    const std::vector<Fall> faelle = {
+        {"header overwritten",
+         [](const std::string& d) {
+             erzeugeDatenbank(d, Schema::IntegerPrimaryKey, {Anna});
+             std::fstream f(d, std::ios::in | std::ios::out | std::ios::binary);
+             f << std::string(100, 'x');
+         }},
+        {"plain text", [](const std::string& d) { std::ofstream(d) << std::string(2000, 'a'); }},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TempVerzeichnis eigenes;
+        const std::string d = eigenes.datei("Adressen.db");
+        f.vorbereiten(d);
+        Komponenten k(d);
+        k.abfrage.setSQL(Anweisungen::Probe);
+        const Fehler e = fehlerVon([&] { k.abfrage.open(); });
+        EXPECT_EQ(e.meldung, "SQLite3Connection1 : file is not a database");
+        EXPECT_EQ(e.code, 26);
+    }
+}
+
+TEST_F(Store, AResultWithFewerColumnsThanTheStatementNeedsIsAnError) {
+    sql(datei, "CREATE TABLE Namen (ID, Vorname, Nachname, Wohnort, Strasse)");
+    sql(datei, "INSERT INTO Namen VALUES (1, 'Anna', 'Berg', '50667 Köln', 'Domweg 1')");
+    Komponenten k(datei);
+    for (const Anweisung& a : {Anweisungen::Probe, Anweisungen::ListeNachNummer,
+                               Anweisungen::ListeAufsteigend, Anweisungen::ListeAbsteigend}) {
+        SCOPED_TRACE(a.sql);
+        k.abfrage.setSQL(a);
+        const Fehler e = fehlerVon([&] { k.abfrage.open(); });
+        EXPECT_TRUE(e.meldung.starts_with("SQLite3Connection1 : ")) << e.meldung;
+        EXPECT_FALSE(k.abfrage.active());
+    }
+    // Statements that need only one column still run.
+    EXPECT_EQ(k.lesen(Anweisungen::NaechsteNummer), (std::vector<std::vector<std::string>>{{"2"}}));
+}
+
+TEST_F(Store, ValuesAreStoredAndReadBackExactlyAsText) {
+    erzeugeDatenbank(datei, Schema::IntegerPrimaryKey);
+    const std::vector<std::string> werte = {
+        "5", R"(O'Brien)", R"(Der "Alte")", "'); DROP TABLE Namen; --", "50%_x", "Straße ß äöü",
+        ""};
+    Komponenten k(datei);
+    k.einfuegen(werte);
+    k.transaktion.commit();
+
+    EXPECT_EQ(k.lesen(Anweisungen::Probe), (std::vector<std::vector<std::string>>{werte}));
+    const auto imFile = zeilen(datei);
+    ASSERT_EQ(imFile.size(), 1u);
+    EXPECT_EQ(std::vector<std::string>(imFile[0].begin(), imFile[0].end()), werte);
+}
+
+TEST_F(Store, NullReadsAsEmptyTextAndIntegersAsTheirDigits) {
+    erzeugeDatenbank(datei, Schema::OhneTypen);
+    sql(datei, "INSERT INTO Namen VALUES (7, NULL, 'Berg', NULL, NULL, NULL, NULL)");
+    Komponenten k(datei);
+    EXPECT_EQ(k.lesen(Anweisungen::Probe),
+              (std::vector<std::vector<std::string>>{{"7", "", "Berg", "", "", "", ""}}));
+}
+
+TEST_F(Store, TheNumberTextFindsTheIntegerIdForUpdateAndDelete) {
+    erzeugeDatenbank(datei, Schema::IntegerPrimaryKey,
+                     {{"7", "a", "Sieben", "", "", "", ""},
+                      {"17", "b", "Siebzehn", "", "", "", ""},
+                      {"70", "c", "Siebzig", "", "", "", ""}});
+    Komponenten k(datei);
+    k.abfrage.setSQL(Anweisungen::Aendern, {"Neu", "x", "o", "s", "m", "d", "7"});
+    k.abfrage.execSQL();
+    k.transaktion.commit();
+    auto rest = abfrage(datei, "SELECT ID, Nachname, Vorname FROM Namen ORDER BY ID");
+    EXPECT_EQ(rest, (std::vector<std::vector<std::string>>{
+                        {"7", "Neu", "x"}, {"17", "Siebzehn", "b"}, {"70", "Siebzig", "c"}}));
+
+    k.abfrage.setSQL(Anweisungen::Loeschen, {"7"});
+    k.abfrage.execSQL();
+    k.transaktion.commit();
+    rest = abfrage(datei, "SELECT ID FROM Namen ORDER BY ID");
+    EXPECT_EQ(rest, (std::vector<std::vector<std::string>>{{"17"}, {"70"}}));
+}
+
+TEST_F(Store, TheStatementCanOnlyBeReplacedWhileClosed) {
+    erzeugeDatenbank(datei, Schema::IntegerPrimaryKey, {Anna});
     Komponenten k(datei);
     k.abfrage.setSQL(Anweisungen::Probe);
-    try {
-        k.abfrage.open();
-        FAIL() << "no error";
-    } catch (const DatenbankFehler& e) {
-        EXPECT_STREQ(e.what(), "SQLite3Connection1 : no such table: Namen");
-        EXPECT_EQ(e.code(), 1);
-    }
+    k.abfrage.open();
+    EXPECT_THROW(k.abfrage.setSQL(Anweisungen::ListeNachNummer), std::logic_error);
+    EXPECT_STREQ(k.abfrage.sql(), Anweisungen::Probe.sql);
+    k.abfrage.close();
+    k.abfrage.setSQL(Anweisungen::ListeNachNummer);
+    EXPECT_STREQ(k.abfrage.sql(), Anweisungen::ListeNachNummer.sql);
 }
 
 }  // namespace

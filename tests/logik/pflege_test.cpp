@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+
+#include "fehlerschutz.h"
+#include "logik.h"
+#include "sqlite3connection.h"
+
+using namespace logik;
+using testhilfen::zeilen;
+
+namespace {
+
+constexpr Feld Eingaben[] = {Feld::EditVorname, Feld::EditNachname, Feld::EditOrt,
+                             Feld::EditStrasse, Feld::EditMail};
+
+class Pflege : public ::testing::TestWithParam<Schema>, public Programm {
+  protected:
+    void fuelle(const Zeile& z) {
+        fenster.feld(Feld::EditVorname) = z[1];
+        fenster.feld(Feld::EditNachname) = z[2];
+        fenster.feld(Feld::EditOrt) = z[3];
+        fenster.feld(Feld::EditStrasse) = z[4];
+        fenster.feld(Feld::EditMail) = z[5];
+    }
+    void klicke(int eintrag) {
+        fenster.auswahl = eintrag;
+        form->ListBox1Click();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(BeideSchemata, Pflege,
+                         ::testing::Values(Schema::IntegerPrimaryKey, Schema::OhneTypen),
+                         [](const auto& info) {
+                             return info.param == Schema::IntegerPrimaryKey ? "IntegerPrimaryKey"
+                                                                            : "OhneTypen";
+                         });
+
+TEST_P(Pflege, NeuAndHinzufuegenStoreTheEntryWithItsStampAndSelectTheFirst) {
+    starte(GetParam(), Drei);
+    fenster.setzeDetails(Vorher);
+    form->ButtonNeuClick();
+    EXPECT_TRUE(fenster.hinzuSichtbar);
+    EXPECT_EQ(fenster.details(), (std::vector<std::string>{"4", "", "", "", "", "", ""}));
+    EXPECT_EQ(zeilen(datei).size(), 3u) << "preparing stores nothing";
+
+    uhr.zeit = {2019, 12, 24, 8, 7, 6};
+    fuelle({"", "Dora", "Bauer", "51105 Köln", "Ring 4", "d@example.de", ""});
+    form->ButtonHinzuClick();
+    const auto rows = zeilen(datei);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[3], (Zeile{"4", "Dora", "Bauer", "51105 Köln", "Ring 4", "d@example.de",
+                              "24.12.2019 08:07:06"}));
+    EXPECT_EQ(fenster.nummern(), (std::vector<std::string>{"3", "4", "1", "2"}));
+    EXPECT_EQ(fenster.auswahl, 0);
+    EXPECT_EQ(fenster.details(), alsFelder(Adler));
+    EXPECT_FALSE(fenster.hinzuSichtbar);
+    EXPECT_EQ(form->anzahlDatensaetze(), 4);
+    EXPECT_TRUE(fenster.fehler.empty());
+}
+
+TEST_P(Pflege, AendernUpdatesTheShownNumberWithANewStampAndSelectsTheFirst) {
+    starte(GetParam(), Drei);  // Berg, Zander, Adler
+    klicke(1);
+    fenster.hinzuSichtbar = true;
+    fuelle({"", "Berta", "Zander-Neu", "80333 München", "Neuweg 9", "n@example.de", ""});
+    fenster.feld(Feld::EditDatumEintrag) = "nicht gespeichert";
+    uhr.zeit = {2018, 3, 1, 8, 0, 0};
+    form->ButtonAendernClick();
+
+    EXPECT_EQ(imFile(datei), nachNummer({Adler,
+                                         Berg,
+                                         {"2", "Berta", "Zander-Neu", "80333 München", "Neuweg 9",
+                                          "n@example.de", "01.03.2018 08:00:00"}}));
+    EXPECT_EQ(fenster.nummern(), (std::vector<std::string>{"3", "1", "2"}));
+    EXPECT_EQ(fenster.auswahl, 0);
+    EXPECT_EQ(fenster.details(), alsFelder(Adler));
+    EXPECT_TRUE(fenster.hinzuSichtbar) << "changing leaves ButtonHinzu as it is";
+}
+
+TEST_P(Pflege, LoeschenAsksAndOnYesDeletesAndSelectsNothing) {
+    starte(GetParam(), Drei);  // Berg, Zander, Adler
+    klicke(1);
+    fenster.antworten = {Knopf::Ja};
+    form->ButtonLoeschenClick();
+
+    ASSERT_EQ(fenster.fragen.size(), 1u);
+    const auto& f = fenster.fragen[0];
+    EXPECT_EQ(f.titel, "Bestätigung");
+    EXPECT_EQ(f.text, "Datensatz 2 (Zander) löschen?");
+    EXPECT_EQ(f.knoepfe, (std::vector<Knopf>{Knopf::Ja, Knopf::Nein}));
+    EXPECT_EQ(f.standard, Knopf::Nein);
+
+    EXPECT_EQ(imFile(datei), nachNummer({Adler, Berg}));
+    EXPECT_EQ(fenster.nummern(), (std::vector<std::string>{"3", "1"}));
+    EXPECT_EQ(fenster.auswahl, -1);
+    EXPECT_EQ(fenster.details(), alsFelder(Zander)) << "the deleted entry stays in the fields";
+    EXPECT_EQ(form->anzahlDatensaetze(), 2);
+}
+
+TEST_P(Pflege, NoOrEscapeOnTheDeleteQuestionChangesNothing) {
+    const Zeile berg12{
+        "12", "Anna", "Berg", "50667 Köln", "Domweg 1", "a@example.de", "07.02.2018 14:03:59"};
+    starte(GetParam(), {Adler, berg12, Zander});
+    // By number "12" comes before "2" as text, after it as an integer.
+    const auto nummern = fenster.nummern();
+    const int eintrag =
+        static_cast<int>(std::find(nummern.begin(), nummern.end(), "12") - nummern.begin());
+    klicke(eintrag);
+    ASSERT_EQ(fenster.details(), alsFelder(berg12));
+    const auto liste = fenster.liste;
+    for (Knopf antwort : {Knopf::Nein, Knopf::Abbrechen}) {
+        fenster.antworten = {antwort};
+        form->ButtonLoeschenClick();
+        EXPECT_EQ(fenster.fragen.back().text, "Datensatz 12 (Berg) löschen?");
+        EXPECT_EQ(imFile(datei), nachNummer({Adler, berg12, Zander}));
+        EXPECT_EQ(fenster.liste, liste);
+        EXPECT_EQ(fenster.auswahl, eintrag);
+        EXPECT_EQ(fenster.details(), alsFelder(berg12));
+    }
+    EXPECT_EQ(fenster.fragen.size(), 2u);
+}
+
+TEST_P(Pflege, AnEmptyNumberChangesAndDeletesNothing) {
+    starte(GetParam(), Drei);
+    fenster.setzeDetails({"", "Neu", "Neu", "Neu", "Neu", "Neu", ""});
+    form->ButtonAendernClick();
+    EXPECT_EQ(imFile(datei), nachNummer(Drei));
+    EXPECT_EQ(fenster.auswahl, 0) << "the list is still reloaded with the first selected";
+    EXPECT_EQ(fenster.details(), alsFelder(Adler));
+
+    fenster.feld(Feld::EditNummer) = "";
+    fenster.antworten = {Knopf::Ja};
+    form->ButtonLoeschenClick();
+    EXPECT_EQ(fenster.fragen.back().text, "Datensatz  (Adler) löschen?");
+    EXPECT_EQ(imFile(datei), nachNummer(Drei));
+    EXPECT_EQ(fenster.liste.size(), 3u);
+    EXPECT_TRUE(fenster.fehler.empty());
+}
+
+TEST_P(Pflege, AwkwardValuesAreStoredAndShownExactlyAsTyped) {
+    const std::string werte[] = {
+        "O'Brien",
+        "Der \"Alte\"",
+        "'); DROP TABLE Namen; --",
+        "\" OR \"1\"=\"1",
+        "100% sicher",
+        "a_b",
+        "Ärger über Öl, Übel, Maß",
+        "C:\\Pfad\tmit Tab",
+        std::string(10000, 'x'),
+    };
+    starte(GetParam(), {Berg});
+    int nummer = 1;
+    for (const std::string& wert : werte) {
+        SCOPED_TRACE(wert.substr(0, 30));
+        const std::string neu = std::to_string(++nummer);
+        form->ButtonNeuClick();
+        ASSERT_EQ(fenster.text(Feld::EditNummer), neu);
+        for (Feld f : Eingaben)
+            fenster.feld(f) = wert;
+        form->ButtonHinzuClick();
+
+        // And the same value over entry 1 by a change.
+        fenster.feld(Feld::EditNummer) = "1";
+        for (Feld f : Eingaben)
+            fenster.feld(f) = wert;
+        form->ButtonAendernClick();
+
+        const std::string stempel = "07.02.2018 14:03:59";
+        for (const std::string& n : {neu, std::string("1")}) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(mitNummer(datei, n), (Zeile{n, wert, wert, wert, wert, wert, stempel}));
+            // Read back into the list and, on a click, into the fields.
+            const auto nummern = fenster.nummern();
+            const auto it = std::find(nummern.begin(), nummern.end(), n);
+            ASSERT_NE(it, nummern.end());
+            const int eintrag = static_cast<int>(it - nummern.begin());
+            EXPECT_EQ(fenster.liste[static_cast<std::size_t>(eintrag)],
+                      n + " " + wert + ", " + wert);
+            klicke(eintrag);
+            EXPECT_EQ(fenster.details(), alsFelder({n, wert, wert, wert, wert, wert, stempel}));
+        }
+    }
+    EXPECT_TRUE(fenster.fehler.empty());
+}
+
+TEST_P(Pflege, TheStampAfterMidnightCarriesTheNewDateAndTheDateLabelStays) {
+    uhr.zeit = {2018, 2, 7, 23, 59, 59};
+    starte(GetParam(), Drei);
+    ASSERT_EQ(fenster.labelDatum, "07.02.2018");
+    uhr.zeit = {2018, 2, 8, 0, 0, 5};
+    form->ButtonAendernClick();  // Berg, unedited
+    form->ButtonNeuClick();
+    fuelle({"", "Dora", "Bauer", "", "", "", ""});
+    form->ButtonHinzuClick();
+
+    EXPECT_EQ(mitNummer(datei, "1"), (Zeile{"1", "Anna", "Berg", "50667 Köln", "Domweg 1",
+                                            "anna@example.de", "08.02.2018 00:00:05"}));
+    EXPECT_EQ(mitNummer(datei, "4")[6], "08.02.2018 00:00:05");
+    EXPECT_EQ(fenster.labelDatum, "07.02.2018");
+}
+
+TEST(Zeitstempel, UsesTheLocaleSeparatorAndOneReadingOfTheClock) {
+    // Each reading one second later: a stamp put together from two readings would mix
+    // 07.02.2018 with 00:00:00, or 08.02.2018 with 23:59:59.
+    struct Ablesungen : Uhr {
+        mutable std::deque<Zeitpunkt> folge;
+        Zeitpunkt jetzt() const override {
+            const Zeitpunkt t = folge.front();
+            if (folge.size() > 1)
+                folge.pop_front();
+            return t;
+        }
+    };
+    for (const std::string trenner : {":", "."}) {
+        SCOPED_TRACE(trenner);
+        testhilfen::TempVerzeichnis tmp;
+        const std::string datei = tmp.datei("Adressen.db");
+        testhilfen::erzeugeDatenbank(datei, Schema::IntegerPrimaryKey, Drei);
+        Fenster fenster;
+        Ablesungen uhr;
+        uhr.folge = {{2018, 2, 7, 12, 0, 0}};
+        TForm1 form(fenster, uhr, trenner, datei);
+        form.FormCreate();
+        uhr.folge = {{2018, 2, 7, 23, 59, 59}, {2018, 2, 8, 0, 0, 0}};
+        form.ButtonAendernClick();
+        EXPECT_EQ(mitNummer(datei, "1")[6], "07.02.2018 23" + trenner + "59" + trenner + "59");
+    }
+}
+
+struct Vorschlag {
+    const char* name;
+    Schema schema;
+    std::vector<Zeile> zeilen;
+    std::function<void(Programm&)> vorher;
+    const char* nummer;
+};
+
+Zeile eintrag(const std::string& nummer, const std::string& nachname = "Muster") {
+    return {
+        nummer, "Vorname", nachname, "50667 Köln", "Weg 1", "m@example.de", "07.02.2018 14:03:59"};
+}
+
+std::vector<Zeile> nummern(int von, int bis) {
+    std::vector<Zeile> z;
+    for (int i = von; i <= bis; ++i)
+        z.push_back(eintrag(std::to_string(i)));
+    return z;
+}
+
+class NeueNummer : public ::testing::TestWithParam<Vorschlag> {};
+
+TEST_P(NeueNummer, IsOneMoreThanTheHighestNumberInTheTable) {
+    const Vorschlag& v = GetParam();
+    Programm p;
+    p.starte(v.schema, v.zeilen);
+    if (v.vorher)
+        v.vorher(p);
+    p.fenster.setzeDetails(Vorher);
+    p.form->ButtonNeuClick();
+    EXPECT_EQ(p.fenster.details(), (std::vector<std::string>{v.nummer, "", "", "", "", "", ""}));
+    EXPECT_TRUE(p.fenster.hinzuSichtbar);
+    EXPECT_TRUE(p.fenster.fehler.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, NeueNummer,
+    ::testing::Values(
+        Vorschlag{"EntriesOneToFive", Schema::IntegerPrimaryKey, nummern(1, 5), {}, "6"},
+        Vorschlag{"EntriesOneToFiveUntyped", Schema::OhneTypen, nummern(1, 5), {}, "6"},
+        Vorschlag{"EmptyTable", Schema::IntegerPrimaryKey, {}, {}, "1"},
+        Vorschlag{"EmptyTableUntyped", Schema::OhneTypen, {}, {}, "1"},
+        Vorschlag{"AfterDeletingTwoOfOneTwoThree", Schema::IntegerPrimaryKey, nummern(1, 3),
+                  [](Programm& p) {
+                      p.fenster.auswahl = 1;
+                      p.form->ListBox1Click();
+                      ASSERT_EQ(p.fenster.text(Feld::EditNummer), "2");
+                      p.fenster.antworten = {Knopf::Ja};
+                      p.form->ButtonLoeschenClick();
+                      ASSERT_EQ(p.form->anzahlDatensaetze(), 2);
+                  },
+                  "4"},
+        Vorschlag{"AfterASearchWithTwoHits", Schema::OhneTypen,
+                  [] {
+                      auto z = nummern(1, 30);
+                      z[4][2] = "Berg";
+                      z[17][2] = "BERG";
+                      return z;
+                  }(),
+                  [](Programm& p) {
+                      p.fenster.feld(Feld::EditSuchfeld) = "Berg";
+                      p.form->ButtonSuchenAlleClick();
+                      ASSERT_EQ(p.form->anzahlDatensaetze(), 2);
+                  },
+                  "31"},
+        Vorschlag{"GapsAndOrder",
+                  Schema::IntegerPrimaryKey,
+                  {eintrag("100"), eintrag("5"), eintrag("99")},
+                  {},
+                  "101"},
+        Vorschlag{"TextNumbersCountAsNumbersOthersNot",
+                  Schema::OhneTypen,
+                  {eintrag("9"), eintrag("10"), eintrag("abc"), eintrag("12x"), eintrag(""),
+                   eintrag("-50"), eintrag("3.5e2"), eintrag("007")},
+                  {},
+                  "11"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Hinzufuegen, AFailingInsertLeavesTheFieldsAndTheButtonForAnotherTry) {
+    Programm p;
+    p.starte(Schema::IntegerPrimaryKey, Drei);
+    p.form->ButtonNeuClick();
+    const Zeile eingabe{"1", "Dora", "Bauer", "51105 Köln", "Ring 4", "d@example.de", ""};
+    p.fenster.setzeDetails(eingabe);  // a number already in use
+    const auto liste = p.fenster.liste;
+    abgesichert(p.fenster, [&] { p.form->ButtonHinzuClick(); });
+
+    EXPECT_EQ(p.fenster.fehler,
+              std::vector<std::string>{"SQLite3Connection1 : UNIQUE constraint failed: Namen.ID"});
+    EXPECT_EQ(p.fenster.details(), alsFelder(eingabe));
+    EXPECT_TRUE(p.fenster.hinzuSichtbar);
+    EXPECT_EQ(p.fenster.liste, liste);
+    EXPECT_EQ(imFile(p.datei), nachNummer(Drei));
+
+    p.fenster.feld(Feld::EditNummer) = "4";
+    p.form->ButtonHinzuClick();
+    EXPECT_EQ(zeilen(p.datei).size(), 4u);
+    EXPECT_FALSE(p.fenster.hinzuSichtbar);
+    EXPECT_EQ(p.fenster.fehler.size(), 1u);
+}
+
+TEST(Hinzufuegen, AFailingCommitLeavesTheFieldsClearedAndTheChangeForTheNextCommit) {
+    Programm p;
+    p.starte(Schema::IntegerPrimaryKey, Drei);
+    // Another program reads the file and keeps it shared, so it cannot be written.
+    SQLite3Connection fremd;
+    fremd.setDatabaseName(p.datei);
+    fremd.execute("BEGIN");
+    fremd.execute("SELECT count(*) FROM Namen");
+
+    p.form->ButtonNeuClick();
+    p.fenster.setzeDetails(
+        {"4", "Dora", "Bauer", "51105 Köln", "Ring 4", "d@example.de", "bleibt"});
+    const auto liste = p.fenster.liste;
+    abgesichert(p.fenster, [&] { p.form->ButtonHinzuClick(); });
+    EXPECT_EQ(p.fenster.fehler, std::vector<std::string>{"database is locked"});
+    EXPECT_EQ(p.fenster.details(), (std::vector<std::string>{"", "", "", "", "", "", "bleibt"}));
+    EXPECT_TRUE(p.fenster.hinzuSichtbar);
+    EXPECT_EQ(p.fenster.liste, liste);
+
+    // Readers are shut out while the program waits to write; the entry reaches the file
+    // with the next commit.
+    fremd.execute("COMMIT");
+    p.form->ButtonAendernClick();  // empty number: changes nothing, but commits
+    EXPECT_EQ(imFile(p.datei).size(), 4u);
+    EXPECT_EQ(mitNummer(p.datei, "4")[2], "Bauer");
+}
+
+}  // namespace
