@@ -10,6 +10,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Datenbank"));
+    // Lets task bars match the window to its menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("de.beispiel.adressen"));
 
     QtHauptfenster fenster;
     Systemuhr uhr;

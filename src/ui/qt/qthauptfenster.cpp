@@ -1,5 +1,6 @@
 #include "qthauptfenster.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -8,10 +9,12 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <map>
 #include <utility>
@@ -84,6 +87,41 @@ constexpr std::pair<const char*, void (TForm1::*)()> Klicks[] = {
     {"ButtonPLZ", &TForm1::ButtonPLZClick},
 };
 
+// Each edit field and the label beside it: the label is its buddy and names it for screen readers.
+constexpr std::pair<const char*, const char*> Beschriftungen[] = {
+    {"EditNummer", "LabelNummer"},          {"EditVorname", "LabelVorname"},
+    {"EditNachname", "LabelNachname"},      {"EditOrt", "LabelOrt"},
+    {"EditStrasse", "LabelStrasse"},        {"EditMail", "LabelMail"},
+    {"EditDatumEintrag", "LabelAenderung"}, {"EditSuchfeld", "LabelSuchen"},
+};
+
+// Spoken names for controls without a caption, or whose caption is only an arrow.
+constexpr std::pair<const char*, const char*> Vorlesenamen[] = {
+    {"ListBox1", "Einträge"},
+    {"ImageHilfe", "Hilfe zur Suchfunktion"},
+    {"ButtonVor", "nächster Datensatz"},
+    {"ButtonZurueck", "vorheriger Datensatz"},
+};
+
+// A screen reader presents ImageHilfe as a picture it can press, which opens the help as a
+// click does; as a plain label it would be read as text with no way to activate it.
+class ZugangHilfebild : public QAccessibleWidget {
+  public:
+    explicit ZugangHilfebild(KlickBild* bild) : QAccessibleWidget(bild, QAccessible::Graphic) {}
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& aktion) override {
+        if (aktion == pressAction())
+            emit static_cast<KlickBild*>(widget())->geklickt();
+    }
+};
+
+QAccessibleInterface* zugangFuer(const QString& klasse, QObject* objekt) {
+    if (klasse == QLatin1String("KlickBild"))
+        if (auto* bild = qobject_cast<KlickBild*>(objekt))
+            return new ZugangHilfebild(bild);
+    return nullptr;
+}
+
 constexpr const char* FeldNamen[] = {"EditNummer",       "EditVorname", "EditNachname",
                                      "EditOrt",          "EditStrasse", "EditMail",
                                      "EditDatumEintrag", "EditSuchfeld"};
@@ -91,6 +129,9 @@ constexpr const char* FeldNamen[] = {"EditNummer",       "EditVorname", "EditNac
 }  // namespace
 
 QtHauptfenster::QtHauptfenster(QWidget* parent) : QWidget(parent) {
+    // The pictures are compiled into this static library; without a reference to them the
+    // linker would leave them out of the program.
+    Q_INIT_RESOURCE(adressen);
     setObjectName(QStringLiteral("Form1"));
     // Ticks from window creation on, also while a modal box is open.
     timer1_ = new QTimer(this);
@@ -178,6 +219,21 @@ void QtHauptfenster::aufbauen() {
             setTabOrder(vorher, w);
         vorher = w;
     }
+    for (const auto& [feldName, labelName] : Beschriftungen) {
+        auto* feld = findChild<QLineEdit*>(QString::fromLatin1(feldName));
+        auto* label = findChild<QLabel*>(QString::fromLatin1(labelName));
+        label->setBuddy(feld);
+        QString name = label->text();
+        if (name.endsWith(u':'))
+            name.chop(1);
+        feld->setAccessibleName(name);
+    }
+    // The factory list is global to the process: install it with the first window only.
+    static const bool zugangEingerichtet = (QAccessible::installFactory(zugangFuer), true);
+    Q_UNUSED(zugangEingerichtet);
+    for (const auto& [steuerelement, name] : Vorlesenamen)
+        findChild<QWidget*>(QString::fromLatin1(steuerelement))
+            ->setAccessibleName(QString::fromUtf8(name));
 
     for (std::size_t i = 0; i < felder_.size(); ++i)
         felder_[i] = findChild<QLineEdit*>(QString::fromLatin1(FeldNamen[i]));
@@ -193,12 +249,18 @@ void QtHauptfenster::verbinden(TForm1& form) {
     form_ = &form;
     for (const auto& [name, handler] : Klicks) {
         auto* knopf = findChild<QPushButton*>(QString::fromLatin1(name));
+        // std::invoke, not (form_->*h)(): GCC 12's -fsanitize=vptr checks that call inside a
+        // nested lambda against the wrong object and aborts the sanitizer build on every click.
         connect(knopf, &QPushButton::clicked, this,
-                [this, h = handler] { abgesichert(*this, [&] { (form_->*h)(); }); });
+                [this, h = handler] { abgesichert(*this, [&] { std::invoke(h, form_); }); });
     }
     connect(listBox_, &ListBox::geklickt, this,
             [this] { abgesichert(*this, [&] { form_->ListBox1Click(); }); });
     connect(findChild<KlickBild*>(QStringLiteral("ImageHilfe")), &KlickBild::geklickt, this,
+            [this] { abgesichert(*this, [&] { form_->ImageHilfeClick(); }); });
+    // The help picture takes no focus; F1 opens the same help from the keyboard.
+    auto* hilfeTaste = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(hilfeTaste, &QShortcut::activated, this,
             [this] { abgesichert(*this, [&] { form_->ImageHilfeClick(); }); });
     connect(timer1_, &QTimer::timeout, this,
             [this] { abgesichert(*this, [&] { form_->Timer1Timer(); }); });

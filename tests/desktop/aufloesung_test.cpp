@@ -1,0 +1,204 @@
+// The main window on an X display whose desktop asks for ADRESSEN_XFT_DPI (Xft.dpi): the layout
+// is scaled once, by the logical resolution / 120, and the device pixel ratio brings it to the
+// physical size. Started by aufloesung.sh, which provides such a display.
+
+#include <QtGui/qguiapplication_platform.h>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "Unit1.h"
+#include "qthauptfenster.h"
+#include "testhilfen.h"
+
+namespace {
+
+// A design value of the window table (given at 120 pixels per inch) at `dpi`.
+int beiDpi(int wert, double dpi) {
+    return static_cast<int>(std::lround(wert * dpi / 120.0));
+}
+
+}  // namespace
+
+class AufloesungTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        xftDpi_ = qEnvironmentVariableIntValue("ADRESSEN_XFT_DPI");
+        QVERIFY2(xftDpi_ > 0, "ADRESSEN_XFT_DPI is not set: run through aufloesung.sh");
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+
+        datei_ = verzeichnis_.datei("Adressen.db");
+        testhilfen::erzeugeDatenbank(
+            datei_, testhilfen::Schema::IntegerPrimaryKey,
+            {{"1", "Anna", "Berg", "10115 Berlin", "Lindenweg 3", "anna@example.org",
+              "07.02.2018 14:03:59"},
+             {"2", "Jörg", "Schäfer", "80331 München", "Marienplatz 8", "", "07.02.2018 14:05:10"},
+             {"3", "Eva", "Weiß", "50667 Köln", "Domstraße 1", "", "08.02.2018 09:12:00"}});
+        fenster_ = std::make_unique<QtHauptfenster>();
+        form_ = std::make_unique<TForm1>(*fenster_, uhr_, ":", datei_);
+        fenster_->verbinden(*form_);
+        form_->FormCreate();
+        QVERIFY(!fenster_->beendet());
+        fenster_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fenster_.get()));
+    }
+
+    void cleanupTestCase() {
+        form_.reset();
+        fenster_.reset();
+    }
+
+    // What the scaling below relies on: Qt turns Xft.dpi into a device pixel ratio and keeps
+    // presenting 96 logical pixels per inch.
+    void bildschirm() {
+        QCOMPARE(fenster_->screen()->logicalDotsPerInch(), 96.0);
+        QCOMPARE(fenster_->devicePixelRatioF(), xftDpi_ / 96.0);
+        QCOMPARE(fenster_->faktor(), 0.8);
+    }
+
+    // The pictures come with the program; a missing one would leave an empty 30 x 30 place.
+    void bilder() {
+        auto* hilfe = fenster_->findChild<QLabel*>(QStringLiteral("ImageHilfe"));
+        QVERIFY(hilfe);
+        QCOMPARE(hilfe->pixmap().size(), QSize(30, 30));
+        QVERIFY(fenster_->windowIcon().availableSizes().contains(QSize(50, 58)));
+    }
+
+    // The client area as the X server has it, in physical pixels.
+    void fensterPhysisch() {
+        const QRect x = xGeometrie();
+        QCOMPARE(fenster_->size(), QSize(beiDpi(1124, 96), beiDpi(916, 96)));
+        QVERIFY2(std::abs(x.width() - beiDpi(1124, xftDpi_)) <= 1, qPrintable(toString(x)));
+        QVERIFY2(std::abs(x.height() - beiDpi(916, xftDpi_)) <= 1, qPrintable(toString(x)));
+    }
+
+    void steuerelemente_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("entwurf");  // at 120 pixels per inch
+        QTest::addColumn<bool>("festeGroesse");
+        QTest::newRow("ListBox1") << "ListBox1" << QRect(31, 95, 393, 349) << false;
+        QTest::newRow("ButtonVor") << "ButtonVor" << QRect(695, 346, 95, 41) << false;
+        QTest::newRow("ButtonPLZ") << "ButtonPLZ" << QRect(563, 687, 205, 40) << false;
+        // The picture keeps its own 30 x 30; only its place is scaled.
+        QTest::newRow("ImageHilfe") << "ImageHilfe" << QRect(738, 496, 30, 30) << true;
+    }
+
+    void steuerelemente() {
+        QFETCH(QString, name);
+        QFETCH(QRect, entwurf);
+        QFETCH(bool, festeGroesse);
+        auto* w = fenster_->findChild<QWidget*>(name);
+        QVERIFY(w);
+        const double logisch = fenster_->screen()->logicalDotsPerInch();
+        const QSize groesse = festeGroesse ? entwurf.size()
+                                           : QSize(beiDpi(entwurf.width(), logisch),
+                                                   beiDpi(entwurf.height(), logisch));
+        QCOMPARE(
+            w->geometry(),
+            QRect(QPoint(beiDpi(entwurf.x(), logisch), beiDpi(entwurf.y(), logisch)), groesse));
+
+        // Rendered at the device pixel ratio: the table's size at the desktop's resolution.
+        const QSize physisch = w->grab().size();
+        const QSize erwartet =
+            festeGroesse
+                ? QSize(static_cast<int>(std::lround(30 * xftDpi_ / 96.0)),
+                        static_cast<int>(std::lround(30 * xftDpi_ / 96.0)))
+                : QSize(beiDpi(entwurf.width(), xftDpi_), beiDpi(entwurf.height(), xftDpi_));
+        QVERIFY2(std::abs(physisch.width() - erwartet.width()) <= 1 &&
+                     std::abs(physisch.height() - erwartet.height()) <= 1,
+                 qPrintable(QStringLiteral("%1: %2x%3, expected %4x%5")
+                                .arg(name)
+                                .arg(physisch.width())
+                                .arg(physisch.height())
+                                .arg(erwartet.width())
+                                .arg(erwartet.height())));
+    }
+
+    void schriften_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("entwurf");  // character height at 120 pixels per inch
+        QTest::newRow("LabelUeberschrift") << "LabelUeberschrift" << 27;
+        QTest::newRow("LabelSuchen") << "LabelSuchen" << 20;
+        QTest::newRow("ButtonVor") << "ButtonVor" << 40;
+    }
+
+    void schriften() {
+        QFETCH(QString, name);
+        QFETCH(int, entwurf);
+        auto* w = fenster_->findChild<QWidget*>(name);
+        QVERIFY(w);
+        QCOMPARE(w->font().pixelSize(), beiDpi(entwurf, fenster_->screen()->logicalDotsPerInch()));
+    }
+
+    // A picture of the whole screen for a person to look at; it must show the window.
+    void bildschirmfoto() {
+        const QString ziel = qEnvironmentVariable("ADRESSEN_BILDSCHIRMFOTO");
+        QVERIFY2(!ziel.isEmpty(), "ADRESSEN_BILDSCHIRMFOTO is not set");
+        QFile::remove(ziel);
+        QTest::qWait(200);  // let the first paint reach the server
+
+        QProcess foto;
+        QSignalSpy fertig(&foto, &QProcess::finished);
+        foto.setProcessChannelMode(QProcess::ForwardedChannels);
+        foto.start(QStringLiteral(BILDSCHIRMFOTO_PROGRAMM), {ziel});
+        QVERIFY(fertig.wait(30000));
+        QCOMPARE(foto.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(foto.exitCode(), 0);
+
+        const QImage bild(ziel);
+        QVERIFY(!bild.isNull());
+        const QRect x = xGeometrie();
+        QVERIFY(QRect(QPoint(0, 0), bild.size()).contains(x));
+        // A spot of bare window background near the top left corner, clear of every control.
+        const QPoint stelle = x.topLeft() + QPoint(8, 8);
+        QCOMPARE(bild.pixelColor(stelle).rgb(), fenster_->palette().color(QPalette::Window).rgb());
+    }
+
+  private:
+    // The window's X geometry relative to the root window.
+    QRect xGeometrie() const {
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11)
+            return {};
+        xcb_connection_t* c = x11->connection();
+        const auto fenster = static_cast<xcb_window_t>(fenster_->winId());
+        xcb_get_geometry_reply_t* g =
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, fenster), nullptr);
+        if (!g)
+            return {};
+        xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, fenster, g->root, 0, 0), nullptr);
+        QRect r;
+        if (t)
+            r = QRect(t->dst_x, t->dst_y, g->width, g->height);
+        std::free(t);
+        std::free(g);
+        return r;
+    }
+
+    static QString toString(const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+
+    int xftDpi_ = 0;
+    testhilfen::TempVerzeichnis verzeichnis_;
+    std::string datei_;
+    testhilfen::FesteUhr uhr_;
+    std::unique_ptr<QtHauptfenster> fenster_;
+    std::unique_ptr<TForm1> form_;
+};
+
+QTEST_MAIN(AufloesungTest)
+#include "aufloesung_test.moc"
