@@ -33,6 +33,10 @@ bool SQLite3Connection::inTransaction() const {
     return db_ && sqlite3_get_autocommit(db_.get()) == 0;
 }
 
+bool SQLite3Connection::changePending() const {
+    return db_ && sqlite3_txn_state(db_.get(), nullptr) == SQLITE_TXN_WRITE;
+}
+
 void SQLite3Connection::execute(const char* sql) {
     sqlite3* db = handle();
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);

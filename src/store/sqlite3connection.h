@@ -29,6 +29,8 @@ class SQLite3Connection {
     // Whether a transaction is open on the connection. Read from SQLite itself, because it may
     // roll a transaction back on its own after a full disk or an I/O error.
     bool inTransaction() const;
+    // Whether the open transaction holds a change not yet committed.
+    bool changePending() const;
 
     // Runs a statement without parameters or rows; a failure carries the library's message alone.
     void execute(const char* sql);

@@ -45,6 +45,8 @@ class SQLQuery {
     };
     void prepare();
     void step();
+    void spaltenPruefen();
+    void nachFehler() noexcept;
 
     SQLTransaction* transaction_ = nullptr;
     Anweisung anweisung_{"select * from Namen", 0, Anweisungen::Spalten};

@@ -131,8 +131,10 @@ void TForm1::ErgebnisLaden() {
         zeile += werte[1];
         fenster_.listeAnfuegen(zeile);
 
-        SQLQuery1.next();
+        // Counted before advancing: when reading the next row fails, this one is in cache and
+        // list already, and the count must say so.
         ++Zeilenzahl;
+        SQLQuery1.next();
     }
 }
 

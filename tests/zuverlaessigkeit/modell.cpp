@@ -1,0 +1,298 @@
+#include "modell.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace zuv {
+
+namespace {
+
+// Code points of UTF-8 text (the tests only make valid UTF-8).
+std::u32string zeichen(std::string_view s) {
+    std::u32string aus;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+        for (int k = 1; k < n; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
+        aus += c;
+        i += static_cast<std::size_t>(n);
+    }
+    return aus;
+}
+
+char32_t klein(char32_t c) {
+    return c >= U'A' && c <= U'Z' ? c + 32 : c;
+}
+
+std::string zweistellig(int n) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02d", n);
+    return b;
+}
+
+bool ganzzahl(const std::string& s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+bool like(std::string_view muster, std::string_view text) {
+    const std::u32string p = zeichen(muster), t = zeichen(text);
+    std::size_t pi = 0, ti = 0, stern = std::u32string::npos, marke = 0;
+    while (ti < t.size()) {
+        if (pi < p.size() && p[pi] == U'%') {
+            stern = pi++;
+            marke = ti;
+        } else if (pi < p.size() && (p[pi] == U'_' || klein(p[pi]) == klein(t[ti]))) {
+            ++pi;
+            ++ti;
+        } else if (stern != std::u32string::npos) {
+            pi = stern + 1;
+            ti = ++marke;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == U'%')
+        ++pi;
+    return pi == p.size();
+}
+
+std::string teil(std::string_view text, int von, int laenge) {
+    // Back to UTF-8 through byte offsets of the code points.
+    std::vector<std::size_t> anfang;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            anfang.push_back(i);
+    anfang.push_back(text.size());
+    const std::size_t n = anfang.size() - 1;
+    const std::size_t a = std::min(n, static_cast<std::size_t>(von - 1));
+    const std::size_t e = laenge < 0 ? n : std::min(n, a + static_cast<std::size_t>(laenge));
+    return std::string(text.substr(anfang[a], anfang[e] - anfang[a]));
+}
+
+Modell::Modell(bool mitSchluessel, const std::vector<Werte>& start)
+    : mitSchluessel_(mitSchluessel) {
+    std::int64_t rowid = 0;
+    for (const Werte& w : start)
+        tabelle.push_back({mitSchluessel ? std::stoll(w[0]) : ++rowid, w});
+    std::sort(tabelle.begin(), tabelle.end(),
+              [](const Zeile& a, const Zeile& b) { return a.rowid < b.rowid; });
+}
+
+std::vector<Werte> Modell::zeilen() const {
+    std::vector<Werte> aus;
+    for (const Zeile& z : tabelle)
+        aus.push_back(z.w);
+    return aus;
+}
+
+std::string Modell::stempel() const {
+    return zweistellig(uhr.tag) + "." + zweistellig(uhr.monat) + "." + std::to_string(uhr.jahr) +
+           " " + zweistellig(uhr.stunde) + ":" + zweistellig(uhr.minute) + ":" +
+           zweistellig(uhr.sekunde);
+}
+
+bool Modell::trifft(const Zeile& z, const std::string& nummer) const {
+    return z.w[0] == nummer;
+}
+
+void Modell::formCreate() {
+    timer();
+    sortAuf = false;
+    sortNum = true;
+    erst = true;
+    datenZeigen();
+}
+
+void Modell::timer() {
+    labelZeit = zweistellig(uhr.stunde) + ":" + zweistellig(uhr.minute);
+}
+
+void Modell::laden(const std::vector<const Zeile*>& zeilen) {
+    zeilenzahl = 0;
+    liste.clear();
+    auswahl = -1;
+    puffer.clear();
+    for (const Zeile* z : zeilen) {
+        puffer.push_back(z->w);
+        liste.push_back(z->w[0] + " " + z->w[2] + ", " + z->w[1]);
+        ++zeilenzahl;
+    }
+}
+
+void Modell::zeigen(int i) {
+    for (std::size_t s = 0; s < 7; ++s)
+        felder[s] = puffer[static_cast<std::size_t>(i)][s];
+}
+
+void Modell::datenZeigen() {
+    std::vector<const Zeile*> z;
+    for (const Zeile& r : tabelle)
+        z.push_back(&r);  // rowid order: the order of the table scan, and of ties
+    const auto nachId = [](const Zeile* a, const Zeile* b) { return a->w[0] < b->w[0]; };
+    const auto nachName = [](const Zeile* a, const Zeile* b) { return a->w[2] < b->w[2]; };
+    if (sortNum) {
+        if (!mitSchluessel_)
+            std::stable_sort(z.begin(), z.end(), nachId);
+    } else if (sortAuf) {
+        std::stable_sort(z.begin(), z.end(), nachName);
+    } else {
+        std::stable_sort(z.begin(), z.end(),
+                         [&](const Zeile* a, const Zeile* b) { return nachName(b, a); });
+    }
+    laden(z);
+    anzahl = zeilenzahl;
+    sortAuf = true;
+    sortNum = false;
+    if (erst && !liste.empty()) {
+        auswahl = 0;
+        erst = false;
+        zeigen(0);
+    }
+}
+
+void Modell::klicken(int i) {
+    hinzu = false;
+    auswahl = i;
+    if (i >= 0)
+        zeigen(i);
+}
+
+void Modell::vor() {
+    const int n = static_cast<int>(liste.size());
+    if (auswahl >= n - 1)
+        return;
+    ++auswahl;
+    zeigen(auswahl);
+}
+
+void Modell::zurueck() {
+    if (auswahl <= 0)
+        return;
+    --auswahl;
+    zeigen(auswahl);
+}
+
+void Modell::za() {
+    sortAuf = false;
+    erst = true;
+    datenZeigen();
+}
+
+void Modell::az() {
+    sortAuf = true;
+    erst = true;
+    datenZeigen();
+}
+
+void Modell::nummer() {
+    sortNum = true;
+    erst = true;
+    datenZeigen();
+}
+
+void Modell::neu() {
+    // One more than the highest number made of digits alone (at most 18), 1 without one.
+    long long hoechste = 0;
+    for (const Zeile& z : tabelle)
+        if (ganzzahl(z.w[0]) && z.w[0].size() <= 18)
+            hoechste = std::max(hoechste, std::stoll(z.w[0]));
+    hinzu = true;
+    for (std::size_t s = 0; s < 7; ++s)
+        felder[s].clear();
+    felder[0] = std::to_string(hoechste + 1);
+}
+
+void Modell::hinzufuegen() {
+    Werte w{felder[0], felder[1], felder[2], felder[3], felder[4], felder[5], stempel()};
+    std::int64_t rowid = 1;
+    if (mitSchluessel_) {
+        // The number becomes the rowid; the proposals are plain decimal numbers or empty.
+        if (!ganzzahl(w[0]) || (w[0].size() > 1 && w[0][0] == '0')) {
+            fehler.push_back("SQLite3Connection1 : datatype mismatch");
+            return;
+        }
+        rowid = std::stoll(w[0]);
+        for (const Zeile& z : tabelle)
+            if (z.rowid == rowid) {
+                fehler.push_back("SQLite3Connection1 : UNIQUE constraint failed: Namen.ID");
+                return;
+            }
+    } else if (!tabelle.empty()) {
+        rowid = tabelle.back().rowid + 1;
+    }
+    tabelle.push_back({rowid, w});
+    std::sort(tabelle.begin(), tabelle.end(),
+              [](const Zeile& a, const Zeile& b) { return a.rowid < b.rowid; });
+    for (std::size_t s = 0; s < 6; ++s)
+        felder[s].clear();
+    erst = true;
+    datenZeigen();
+    hinzu = false;
+}
+
+void Modell::aendern() {
+    const std::string nummer = felder[0];
+    for (Zeile& z : tabelle)
+        if (trifft(z, nummer)) {
+            for (std::size_t s = 1; s < 6; ++s)
+                z.w[s] = felder[s];
+            z.w[6] = stempel();
+        }
+    for (std::size_t s = 0; s < 7; ++s)
+        felder[s].clear();
+    erst = true;
+    datenZeigen();
+}
+
+void Modell::loeschen(bool ja) {
+    fragen.push_back("Datensatz " + felder[0] + " (" + felder[2] + ") löschen?");
+    if (!ja)
+        return;
+    const std::string nummer = felder[0];
+    std::erase_if(tabelle, [&](const Zeile& z) { return trifft(z, nummer); });
+    datenZeigen();
+}
+
+void Modell::suchen(Suche s) {
+    std::string muster = felder[7];
+    std::replace(muster.begin(), muster.end(), '*', '%');
+    std::vector<const Zeile*> z;
+    for (const Zeile& r : tabelle) {
+        const Werte& w = r.w;
+        bool ja = false;
+        switch (s) {
+            case Suche::Name:
+                ja = like(muster, w[2]);
+                break;
+            case Suche::Ort:
+                ja = like(muster, teil(w[3], 7));
+                break;
+            case Suche::Datum:
+                ja = like(muster, teil(w[6], 1, 10));
+                break;
+            case Suche::PLZ:
+                ja = like(muster, teil(w[3], 1, 5));
+                break;
+            case Suche::Alle:
+                ja = like(muster, w[2]) || like(muster, w[0]) || like(muster, w[1]) ||
+                     like(muster, w[3]) || like(muster, w[6]);
+                break;
+        }
+        if (ja)
+            z.push_back(&r);
+    }
+    laden(z);
+    if (zeilenzahl > 0) {
+        auswahl = 0;
+        zeigen(0);
+    }
+    if (s == Suche::Alle)
+        anzahl = zeilenzahl;
+}
+
+}  // namespace zuv

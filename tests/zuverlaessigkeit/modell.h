@@ -1,0 +1,80 @@
+#pragma once
+
+// A model of the address book written from its rules, not from TForm1: the table as a list of
+// rows and the window as plain values. The random sequences compare the program with it after
+// every step.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "uhr.h"
+
+namespace zuv {
+
+using Werte = std::array<std::string, 7>;  // ID, Vorname, Nachname, Wohnort, Strasse, EMail, Datum
+
+// SQLite's LIKE without ESCAPE: % any run, _ any one character, A-Z without regard to case.
+bool like(std::string_view muster, std::string_view text);
+// SQLite's substr(x, von, laenge) on characters; laenge < 0 means to the end.
+std::string teil(std::string_view text, int von, int laenge = -1);
+
+class Modell {
+  public:
+    // mitSchluessel: ID INTEGER PRIMARY KEY (the number is the rowid and must be an integer);
+    // otherwise seven untyped columns holding text. start: the rows in rowid order.
+    Modell(bool mitSchluessel, const std::vector<Werte>& start);
+
+    struct Zeile {
+        std::int64_t rowid;
+        Werte w;
+    };
+    enum class Suche { Name, Ort, Datum, PLZ, Alle };
+
+    // The table.
+    std::vector<Zeile> tabelle;
+    // The window and the state shared between handlers.
+    std::vector<std::string> liste;
+    std::vector<Werte> puffer;
+    int auswahl = -1;
+    std::array<std::string, 8> felder{"", "", "", "", "", "", "", "*"};
+    bool hinzu = false;
+    std::string labelZeit;
+    std::vector<std::string> fehler;
+    std::vector<std::string> fragen;
+    int zeilenzahl = 0;
+    int anzahl = 0;
+    bool sortAuf = false, sortNum = false, erst = false;
+    Zeitpunkt uhr{2018, 2, 7, 14, 3, 59};
+
+    void formCreate();
+    void timer();
+    void klicken(int i);
+    void vor();
+    void zurueck();
+    void za();
+    void az();
+    void nummer();
+    void neu();
+    void hinzufuegen();
+    void aendern();
+    void loeschen(bool ja);
+    void suchen(Suche s);
+
+    // The rows of the table as the file holds them, rowid order.
+    std::vector<Werte> zeilen() const;
+
+  private:
+    void datenZeigen();
+    void laden(const std::vector<const Zeile*>& zeilen);
+    void zeigen(int i);
+    std::string stempel() const;
+    // Rows whose number reads as the given text.
+    bool trifft(const Zeile& z, const std::string& nummer) const;
+
+    bool mitSchluessel_;
+};
+
+}  // namespace zuv
