@@ -23,6 +23,9 @@ int ListBox::auswahl() const {
 
 void ListBox::auswaehlen(int zeile) {
     modell_->bekanntgeben();
+    // After a load, lay the new lines out before one is selected: the layout then looks up no
+    // selected line's persistent index for each line (a few percent of the layout).
+    executeDelayedItemsLayout();
     const QModelIndex index = modell_->index(zeile);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     scrollTo(index);

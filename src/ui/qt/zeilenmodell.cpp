@@ -4,25 +4,17 @@
 
 void ZeilenModell::leeren() {
     beginResetModel();
-    text_.clear();
-    ende_.clear();
+    zeilen_.leeren();
     bekannt_ = 0;
     endResetModel();
 }
 
 void ZeilenModell::anfuegen(std::string_view zeile) {
-    text_.append(zeile);
-    ende_.push_back(text_.size());
+    zeilen_.anfuegen({&zeile, 1});
     if (!bekanntgabeGeplant_) {
         bekanntgabeGeplant_ = true;
         QMetaObject::invokeMethod(this, &ZeilenModell::bekanntgeben, Qt::QueuedConnection);
     }
-}
-
-std::string_view ZeilenModell::zeile(int i) const {
-    const auto n = static_cast<std::size_t>(i);
-    const std::size_t von = n == 0 ? 0 : ende_[n - 1];
-    return std::string_view(text_).substr(von, ende_[n] - von);
 }
 
 void ZeilenModell::bekanntgeben() {
@@ -36,6 +28,12 @@ void ZeilenModell::bekanntgeben() {
 
 int ZeilenModell::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : bekannt_;
+}
+
+QModelIndex ZeilenModell::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || row >= bekannt_ || column != 0 || parent.isValid())
+        return {};
+    return createIndex(row, column);
 }
 
 QVariant ZeilenModell::data(const QModelIndex& index, int role) const {

@@ -2,14 +2,13 @@
 
 #include <QAbstractListModel>
 
-#include <cstddef>
-#include <string>
 #include <string_view>
-#include <vector>
 
-// The lines of ListBox1. All lines share one buffer; lines appended during a load are announced
-// to the view in one batch (when the event loop next runs, or when someone asks about the
-// rows), so a load of a million lines costs no signal and no repaint per line.
+#include "zeilenpuffer.h"
+
+// The lines of ListBox1, kept as compactly as the row cache. Lines appended during a load are
+// announced to the view in one batch (when the event loop next runs, or when someone asks about
+// the rows), so a load of a million lines costs no signal and no repaint per line.
 class ZeilenModell : public QAbstractListModel {
     Q_OBJECT
   public:
@@ -18,17 +17,18 @@ class ZeilenModell : public QAbstractListModel {
     void leeren();
     void anfuegen(std::string_view zeile);
     // All lines, including those not yet announced.
-    int anzahl() const { return static_cast<int>(ende_.size()); }
-    std::string_view zeile(int i) const;
+    int anzahl() const { return static_cast<int>(zeilen_.anzahl()); }
+    std::string_view zeile(int i) const { return zeilen_.feld(static_cast<std::size_t>(i), 0); }
     // Announces the pending lines to the view.
     void bekanntgeben();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // The view asks for every line's index on each layout; this answers without detours.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
 
   private:
-    std::string text_;
-    std::vector<std::size_t> ende_;
+    Textsaetze zeilen_;
     int bekannt_ = 0;
     bool bekanntgabeGeplant_ = false;
 };

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "generator.h"
+#include "zeilenpuffer.h"
+
+namespace {
+
+Zeilenpuffer::Zeile ansicht(const generator::Zeile& z) {
+    Zeilenpuffer::Zeile a;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        a[i] = z[i];
+    return a;
+}
+
+void laden(Zeilenpuffer& p, const std::vector<generator::Zeile>& zeilen) {
+    p.leeren();
+    for (const auto& z : zeilen)
+        p.zeileAnfuegen(ansicht(z));
+}
+
+void pruefeGleich(const Zeilenpuffer& p, const std::vector<generator::Zeile>& zeilen) {
+    ASSERT_EQ(p.zeilen(), zeilen.size());
+    for (std::size_t i = 0; i < zeilen.size(); ++i)
+        for (int s = 0; s < Zeilenpuffer::Spalten; ++s)
+            ASSERT_EQ(p.wert(i, s), zeilen[i][static_cast<std::size_t>(s)])
+                << "Zeile " << i << ", Spalte " << s;
+}
+
+}  // namespace
+
+// Lengths at the edges of the length prefix (127/128, 16383/16384), of the inline copy
+// (3/4, 7/8, 16/17), a NUL inside a value, and a value longer than a storage block.
+TEST(Textsaetze, KeepsValuesOfEveryLengthExactly) {
+    const std::size_t laengen[] = {
+        0, 1, 3, 4, 7, 8, 16, 17, 127, 128, 16383, 16384, (1u << 20) + 5};
+    std::vector<std::string> werte;
+    for (std::size_t n : laengen) {
+        std::string w(n, 'x');
+        for (std::size_t i = 0; i < n; ++i)
+            w[i] = static_cast<char>('a' + (i * 7 + n) % 26);
+        werte.push_back(w);
+    }
+    werte.push_back(std::string("a\0b", 3));
+
+    Textsaetze t;
+    for (int durchgang = 0; durchgang < 2; ++durchgang) {
+        // The second time into the kept blocks, where the long value no longer fits the first.
+        t.leeren();
+        for (const auto& w : werte) {
+            const std::string_view felder[] = {"vor", w, "nach"};
+            t.anfuegen(felder);
+        }
+        ASSERT_EQ(t.anzahl(), werte.size());
+        for (std::size_t i = 0; i < werte.size(); ++i) {
+            EXPECT_EQ(t.feld(i, 0), "vor");
+            EXPECT_EQ(t.feld(i, 1), werte[i]) << "Länge " << werte[i].size();
+            EXPECT_EQ(t.feld(i, 2), "nach");
+        }
+    }
+}
+
+TEST(Zeilenpuffer, HoldsAManyBlockLoadAndReusesItsMemoryForTheNext) {
+    const auto zeilen = generator::zeilen(30000);  // about 3 MB of text: several blocks
+    Zeilenpuffer p;
+    laden(p, zeilen);
+    pruefeGleich(p, zeilen);
+    const std::size_t speicher = p.speicher();
+
+    // A smaller load, then the same again: nothing of the first may show through, and the
+    // memory of the first load is enough for the second.
+    laden(p, generator::zeilen(10, 99));
+    pruefeGleich(p, generator::zeilen(10, 99));
+    laden(p, zeilen);
+    pruefeGleich(p, zeilen);
+    EXPECT_EQ(p.speicher(), speicher);
+
+    EXPECT_THROW(p.wert(zeilen.size(), 0), std::out_of_range);
+    EXPECT_THROW(p.wert(0, Zeilenpuffer::Spalten), std::out_of_range);
+    EXPECT_THROW(p.wert(0, -1), std::out_of_range);
+}
