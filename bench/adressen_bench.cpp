@@ -2,7 +2,7 @@
 // alone needs to step the same statement and read all seven columns as text. The floor is
 // measured in the same iteration as the operation, so `ratio` compares like with like.
 //
-//   adressen-bench [--million] [Google Benchmark flags]
+//   adressen-bench [--million] [--floor-nomutex] [Google Benchmark flags]
 //
 // --million adds 1,000,000 rows to the 1k/10k/100k tables. The window runs in this process on
 // Qt's offscreen platform; the start-up and memory figures start the real program.
@@ -124,10 +124,15 @@ Daten& daten() {
 
 // ---- The floor ----
 
+// --floor-nomutex measures the floor on a connection without SQLite's per-call lock, as the
+// program's own connection runs; by default the floor is SQLite in its default (serialized) mode.
+bool bodenOhneSperre = false;
+
 class Boden {
   public:
     explicit Boden(const std::string& datei) {
-        if (sqlite3_open_v2(datei.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        const int flags = SQLITE_OPEN_READWRITE | (bodenOhneSperre ? SQLITE_OPEN_NOMUTEX : 0);
+        if (sqlite3_open_v2(datei.c_str(), &db_, flags, nullptr) != SQLITE_OK)
             throw std::runtime_error("Boden: " + datei);
     }
     ~Boden() { sqlite3_close_v2(db_); }
@@ -570,6 +575,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--million") == 0)
             million = true;
+        else if (std::strcmp(argv[i], "--floor-nomutex") == 0)
+            bodenOhneSperre = true;
         else
             argv[rest++] = argv[i];
     }

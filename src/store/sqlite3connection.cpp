@@ -12,8 +12,11 @@ void SQLite3Connection::connect() {
     if (db_)
         return;
     sqlite3* roh = nullptr;
-    const int rc = sqlite3_open_v2(databaseName_.c_str(), &roh,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // Only the GUI thread uses the connection, so SQLite's lock around every call (several per
+    // value read) would be pure cost.
+    const int rc =
+        sqlite3_open_v2(databaseName_.c_str(), &roh,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     // sqlite3_open_v2 hands out a handle even when it fails; it carries the message.
     std::unique_ptr<sqlite3, Close> db(roh);
     if (rc != SQLITE_OK) {

@@ -125,14 +125,10 @@ void SQLQuery::next() {
 std::string_view SQLQuery::field(int i) const {
     if (!stmt_ || eof_ || i < 0 || i >= spalten_)
         throw std::out_of_range("SQLQuery1: kein Feld " + std::to_string(i));
-    // Through the column's value: text and length for one lock of the connection instead of
-    // two, which is a third of what a full load adds to SQLite's own work. One thread only uses
-    // the connection, so the value needs no further protection.
-    sqlite3_value* wert = sqlite3_column_value(stmt_.get(), i);
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(wert));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), i));
     if (!text)
         return {};
-    return {text, static_cast<std::size_t>(sqlite3_value_bytes(wert))};
+    return {text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), i))};
 }
 
 void SQLQuery::close() noexcept {
