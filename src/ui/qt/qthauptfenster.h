@@ -28,7 +28,6 @@ class QtHauptfenster : public QWidget, public Hauptfenster {
     int beendenStatus() const { return status_; }
     double faktor() const { return faktor_; }
     ListBox* listBox() const { return listBox_; }
-    QTimer* timer1() const { return timer1_; }
 
     // Hauptfenster
     std::string text(Feld feld) const override;
