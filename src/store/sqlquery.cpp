@@ -12,6 +12,15 @@ void SQLQuery::Finalize::operator()(sqlite3_stmt* s) const noexcept {
     sqlite3_finalize(s);
 }
 
+SQLQuery::SQLQuery(SQLTransaction& transaction) : transaction_(transaction) {
+    transaction_.query_ = this;
+}
+
+SQLQuery::~SQLQuery() {
+    close();
+    transaction_.query_ = nullptr;
+}
+
 void SQLQuery::setSQL(const Anweisung& anweisung, std::vector<std::string> werte) {
     if (active())
         throw std::logic_error("SQLQuery1: Anweisung bei offener Abfrage geändert");
@@ -22,16 +31,16 @@ void SQLQuery::setSQL(const Anweisung& anweisung, std::vector<std::string> werte
 }
 
 void SQLQuery::prepare() {
-    if (!transaction_ || !transaction_->database())
-        throw std::logic_error("SQLQuery1: keine Transaktion zugeordnet");
-    SQLite3Connection& verbindung = *transaction_->database();
+    if (!anweisung_)
+        throw std::logic_error("SQLQuery1: keine Anweisung gesetzt");
+    SQLite3Connection& verbindung = transaction_.database();
     verbindung.connect();
-    transaction_->startIfNeeded();
+    transaction_.startIfNeeded();
 
     sqlite3* db = verbindung.handle();
     sqlite3_stmt* roh = nullptr;
     // A damaged file is first noticed here, not at step.
-    const int rc = sqlite3_prepare_v2(db, anweisung_.sql, -1, &roh, nullptr);
+    const int rc = sqlite3_prepare_v2(db, anweisung_->sql, -1, &roh, nullptr);
     std::unique_ptr<sqlite3_stmt, Finalize> stmt(roh);
     if (rc != SQLITE_OK)
         verbindung.throwStatementError(rc);
@@ -48,10 +57,10 @@ void SQLQuery::prepare() {
 
 void SQLQuery::spaltenPruefen() {
     spalten_ = sqlite3_column_count(stmt_.get());
-    if (spalten_ < anweisung_.mindestSpalten)
+    if (spalten_ < anweisung_->mindestSpalten)
         throw DatenbankFehler(std::string(SQLite3Connection::Name) + " : Das Ergebnis hat " +
                                   std::to_string(spalten_) + " Spalten, gebraucht werden " +
-                                  std::to_string(anweisung_.mindestSpalten),
+                                  std::to_string(anweisung_->mindestSpalten),
                               SQLITE_ERROR);
 }
 
@@ -63,7 +72,7 @@ void SQLQuery::step() {
     }
     eof_ = true;
     if (rc != SQLITE_DONE)
-        transaction_->database()->throwStatementError(rc);
+        transaction_.database().throwStatementError(rc);
 }
 
 // A transaction that has changed nothing holds only the pages it has read. After a failure it is
@@ -71,12 +80,10 @@ void SQLQuery::step() {
 // damaged page kept in the cache; a transaction holding a change stays open with it.
 void SQLQuery::nachFehler() noexcept {
     close();
-    if (!transaction_ || !transaction_->database())
-        return;
-    const SQLite3Connection& verbindung = *transaction_->database();
+    const SQLite3Connection& verbindung = transaction_.database();
     if (verbindung.inTransaction() && !verbindung.changePending()) {
         try {
-            transaction_->rollback();
+            transaction_.rollback();
         } catch (...) {
             // The user is shown the first failure; the next statement meets this one anyway.
         }

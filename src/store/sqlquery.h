@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,16 +15,16 @@ class SQLTransaction;
 // result rows. Every column is read as text; NULL reads as the empty text.
 class SQLQuery {
   public:
-    SQLQuery() = default;
+    // Closed and without a statement until setSQL.
+    explicit SQLQuery(SQLTransaction& transaction);
     SQLQuery(const SQLQuery&) = delete;
     SQLQuery& operator=(const SQLQuery&) = delete;
-    ~SQLQuery() { close(); }
-
-    void setTransaction(SQLTransaction* transaction) { transaction_ = transaction; }
+    ~SQLQuery();
 
     // Replaces the statement and its values; only while closed.
     void setSQL(const Anweisung& anweisung, std::vector<std::string> werte = {});
-    const char* sql() const { return anweisung_.sql; }
+    // The current statement's text, "" before the first setSQL.
+    const char* sql() const { return anweisung_ ? anweisung_->sql : ""; }
 
     // Runs a row-returning statement and stands on its first row.
     void open();
@@ -48,8 +49,8 @@ class SQLQuery {
     void spaltenPruefen();
     void nachFehler() noexcept;
 
-    SQLTransaction* transaction_ = nullptr;
-    Anweisung anweisung_{"select * from Namen", 0, Anweisungen::Spalten};
+    SQLTransaction& transaction_;
+    std::optional<Anweisung> anweisung_;
     std::vector<std::string> werte_;
     std::unique_ptr<sqlite3_stmt, Finalize> stmt_;
     bool eof_ = true;

@@ -1,22 +1,11 @@
 #include "sqltransaction.h"
 
-#include <stdexcept>
-
 #include "sqlite3connection.h"
 #include "sqlquery.h"
 
-namespace {
-SQLite3Connection& verbindung(SQLite3Connection* c) {
-    if (!c)
-        throw std::logic_error("SQLTransaction1: keine Datenbank zugeordnet");
-    return *c;
-}
-}  // namespace
-
 SQLTransaction::~SQLTransaction() {
     try {
-        if (query_)
-            query_->close();
+        closeQuery();
         if (active())
             rollback();
     } catch (...) {
@@ -24,25 +13,28 @@ SQLTransaction::~SQLTransaction() {
     }
 }
 
+void SQLTransaction::closeQuery() noexcept {
+    if (query_)
+        query_->close();
+}
+
 bool SQLTransaction::active() const {
-    return connection_ && connection_->inTransaction();
+    return connection_.inTransaction();
 }
 
 void SQLTransaction::startIfNeeded() {
     if (!active())
-        verbindung(connection_).execute("BEGIN");
+        connection_.execute("BEGIN");
 }
 
 void SQLTransaction::commit() {
-    if (query_)
-        query_->close();
+    closeQuery();
     if (active())
-        verbindung(connection_).execute("COMMIT");
+        connection_.execute("COMMIT");
 }
 
 void SQLTransaction::rollback() {
-    if (query_)
-        query_->close();
+    closeQuery();
     if (active())
-        verbindung(connection_).execute("ROLLBACK");
+        connection_.execute("ROLLBACK");
 }

@@ -7,16 +7,13 @@ class SQLQuery;
 // next commit; whatever is still open when the program ends is rolled back.
 class SQLTransaction {
   public:
-    SQLTransaction() = default;
+    explicit SQLTransaction(SQLite3Connection& connection) : connection_(connection) {}
     SQLTransaction(const SQLTransaction&) = delete;
     SQLTransaction& operator=(const SQLTransaction&) = delete;
     // Never throws: a failing rollback at the end loses nothing that was committed.
     ~SQLTransaction();
 
-    void setDatabase(SQLite3Connection* connection) { connection_ = connection; }
-    SQLite3Connection* database() const { return connection_; }
-    // The query whose result set a commit closes first.
-    void setQuery(SQLQuery* query) { query_ = query; }
+    SQLite3Connection& database() const { return connection_; }
 
     bool active() const;
     // Sends "BEGIN" when no transaction is open.
@@ -26,6 +23,11 @@ class SQLTransaction {
     void rollback();
 
   private:
-    SQLite3Connection* connection_ = nullptr;
+    // The query made over this transaction announces itself, so a commit can close its
+    // result set first.
+    friend class SQLQuery;
+    void closeQuery() noexcept;
+
+    SQLite3Connection& connection_;
     SQLQuery* query_ = nullptr;
 };

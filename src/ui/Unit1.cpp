@@ -68,9 +68,6 @@ TForm1::TForm1(Hauptfenster& fenster, const Uhr& uhr, std::string zeitTrenner,
 void TForm1::FormCreate() {
     try {
         SQLite3Connection1.setDatabaseName(datenbank_);
-        SQLTransaction1.setDatabase(&SQLite3Connection1);
-        SQLTransaction1.setQuery(&SQLQuery1);
-        SQLQuery1.setTransaction(&SQLTransaction1);
         SQLQuery1.setSQL(Anweisungen::Probe);
         SQLQuery1.open();
         SQLQuery1.close();

@@ -54,7 +54,6 @@ class TForm1 {
     bool sortNachNummer() const { return SortNachNummer; }
     bool erstenAuswaehlen() const { return ErstenAuswaehlen; }
 
-    const SQLite3Connection& verbindung() const { return SQLite3Connection1; }
     const SQLTransaction& transaktion() const { return SQLTransaction1; }
 
     // The search help's text, line by line.
@@ -76,8 +75,8 @@ class TForm1 {
     // Declared in this order so that the query is closed, then the transaction rolled back,
     // then the connection closed.
     SQLite3Connection SQLite3Connection1;
-    SQLTransaction SQLTransaction1;
-    SQLQuery SQLQuery1;
+    SQLTransaction SQLTransaction1{SQLite3Connection1};
+    SQLQuery SQLQuery1{SQLTransaction1};
 
     Zeilenpuffer Zeilenpuffer_;
     int Zeilenzahl = 0;

@@ -17,17 +17,12 @@ using namespace testhilfen;
 
 namespace {
 
-// The three components wired as the window wires them.
+// The three components as the window holds them.
 struct Komponenten {
     SQLite3Connection verbindung;
-    SQLTransaction transaktion;
-    SQLQuery abfrage;
-    explicit Komponenten(const std::string& datei) {
-        verbindung.setDatabaseName(datei);
-        transaktion.setDatabase(&verbindung);
-        transaktion.setQuery(&abfrage);
-        abfrage.setTransaction(&transaktion);
-    }
+    SQLTransaction transaktion{verbindung};
+    SQLQuery abfrage{transaktion};
+    explicit Komponenten(const std::string& datei) { verbindung.setDatabaseName(datei); }
 
     void einfuegen(std::vector<std::string> werte) {
         abfrage.close();
