@@ -22,18 +22,18 @@ inline constexpr Anweisung ListeAbsteigend{"SELECT * FROM Namen ORDER BY Nachnam
 
 // Number, first name, surname, place, street, e-mail, time stamp.
 inline constexpr Anweisung Einfuegen{"INSERT INTO Namen VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)", 7, 0};
-// Changing and deleting reach the rows whose number reads as the number shown. In a column
-// without type a number may be stored as integer or real, which the text alone never equals;
-// the second test finds it by value, and comparing its text as well keeps "07" or "7.0" from
-// reaching the row 7. Both tests stay rowid lookups for an INTEGER PRIMARY KEY.
+// Changing and deleting reach exactly the rows whose number, read as text, is the number shown
+// in the list: "07" or "7.0" never reach the row 7. The IN finds a number stored as integer or
+// real in a column without type, which the text alone never equals, and stays a rowid lookup
+// for an INTEGER PRIMARY KEY, whose affinity would turn "07" into 7; comparing the text then
+// keeps each number to its own row.
 // Surname, first name, place, street, e-mail, time stamp, number.
 inline constexpr Anweisung Aendern{
     "UPDATE Namen SET Nachname = ?1, Vorname = ?2, Wohnort = ?3, Strasse = ?4, EMail = ?5, "
-    "Datum = ?6 WHERE ID = ?7 OR (ID = CAST(?7 AS NUMERIC) AND CAST(ID AS TEXT) = ?7)",
+    "Datum = ?6 WHERE ID IN (?7, CAST(?7 AS NUMERIC)) AND CAST(ID AS TEXT) = ?7",
     7, 0};
 inline constexpr Anweisung Loeschen{
-    "DELETE FROM Namen WHERE ID = ?1 OR (ID = CAST(?1 AS NUMERIC) AND CAST(ID AS TEXT) = ?1)", 1,
-    0};
+    "DELETE FROM Namen WHERE ID IN (?1, CAST(?1 AS NUMERIC)) AND CAST(ID AS TEXT) = ?1", 1, 0};
 
 // The next free number: one more than the highest whole-number ID (text or integer), 1 for none.
 // IDs of more than 18 digits are left out so that adding one cannot overflow.

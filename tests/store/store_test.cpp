@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -283,24 +284,62 @@ TEST_F(Store, NullReadsAsEmptyTextAndIntegersAsTheirDigits) {
               (std::vector<std::vector<std::string>>{{"7", "", "Berg", "", "", "", ""}}));
 }
 
-TEST_F(Store, TheNumberTextFindsTheIntegerIdForUpdateAndDelete) {
-    erzeugeDatenbank(datei, Schema::IntegerPrimaryKey,
-                     {{"7", "a", "Sieben", "", "", "", ""},
-                      {"17", "b", "Siebzehn", "", "", "", ""},
-                      {"70", "c", "Siebzig", "", "", "", ""}});
-    Komponenten k(datei);
-    k.abfrage.setSQL(Anweisungen::Aendern, {"Neu", "x", "o", "s", "m", "d", "7"});
-    k.abfrage.execSQL();
-    k.transaktion.commit();
-    auto rest = abfrage(datei, "SELECT ID, Nachname, Vorname FROM Namen ORDER BY ID");
-    EXPECT_EQ(rest, (std::vector<std::vector<std::string>>{
-                        {"7", "Neu", "x"}, {"17", "Siebzehn", "b"}, {"70", "Siebzig", "c"}}));
+// What the list shows as a row's number reaches that row and no other, in both kinds of table:
+// no integer affinity turning "07" into 7, no text missing a number stored as integer or real.
+TEST_F(Store, ANumberReachesOnlyTheRowsThatShowItInTheList) {
+    const auto mitTypen = [](const std::string& d) {
+        erzeugeDatenbank(d, Schema::IntegerPrimaryKey,
+                         {{"7", "", "a", "", "", "", ""},
+                          {"17", "", "b", "", "", "", ""},
+                          {"70", "", "c", "", "", "", ""}});
+    };
+    const auto ohneTypen = [](const std::string& d) {
+        erzeugeDatenbank(d, Schema::OhneTypen);
+        sql(d,
+            "INSERT INTO Namen VALUES (7, '', 'a', '', '', '', ''), ('07', '', 'b', '', '', "
+            "'', ''), (7.0, '', 'c', '', '', '', ''), ('17', '', 'd', '', '', '', '')");
+    };
+    struct Fall {
+        const char* name;
+        std::function<void(const std::string&)> anlegen;
+        const char* nummer;
+        std::vector<std::string> erreicht;  // the numbers of the rows reached, as listed
+    };
+    const std::vector<Fall> faelle = {
+        {"typed 7", mitTypen, "7", {"7"}},       {"typed 07", mitTypen, "07", {}},
+        {"typed 7.0", mitTypen, "7.0", {}},      {"typed +7", mitTypen, "+7", {}},
+        {"typed empty", mitTypen, "", {}},       {"untyped 7", ohneTypen, "7", {"7"}},
+        {"untyped 07", ohneTypen, "07", {"07"}}, {"untyped 7.0", ohneTypen, "7.0", {"7.0"}},
+        {"untyped 17", ohneTypen, "17", {"17"}}, {"untyped empty", ohneTypen, "", {}},
+    };
+    const auto nummern = [](const std::string& d, const std::string& bedingung) {
+        std::vector<std::string> n;
+        for (const auto& z :
+             abfrage(d, "SELECT ID FROM Namen WHERE " + bedingung + " ORDER BY rowid"))
+            n.push_back(z[0]);
+        return n;
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TempVerzeichnis eigenes;
+        const std::string d = eigenes.datei("Adressen.db");
+        f.anlegen(d);
+        const auto vorher = nummern(d, "1");
+        Komponenten k(d);
+        k.abfrage.setSQL(Anweisungen::Aendern, {"Neu", "x", "o", "s", "m", "d", f.nummer});
+        k.abfrage.execSQL();
+        k.transaktion.commit();
+        EXPECT_EQ(nummern(d, "Nachname = 'Neu'"), f.erreicht);
 
-    k.abfrage.setSQL(Anweisungen::Loeschen, {"7"});
-    k.abfrage.execSQL();
-    k.transaktion.commit();
-    rest = abfrage(datei, "SELECT ID FROM Namen ORDER BY ID");
-    EXPECT_EQ(rest, (std::vector<std::vector<std::string>>{{"17"}, {"70"}}));
+        k.abfrage.setSQL(Anweisungen::Loeschen, {f.nummer});
+        k.abfrage.execSQL();
+        k.transaktion.commit();
+        std::vector<std::string> rest;
+        for (const auto& n : vorher)
+            if (std::find(f.erreicht.begin(), f.erreicht.end(), n) == f.erreicht.end())
+                rest.push_back(n);
+        EXPECT_EQ(nummern(d, "1"), rest);
+    }
 }
 
 TEST_F(Store, TheStatementCanOnlyBeReplacedWhileClosed) {
