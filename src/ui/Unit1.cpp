@@ -84,7 +84,7 @@ void TForm1::FormCreate() {
 
     const Zeitpunkt jetzt = uhr_.jetzt();
     fenster_.setzeBeschriftung(Beschriftung::LabelDatum, datum(jetzt));
-    fenster_.setzeBeschriftung(Beschriftung::LabelZeit, Uhrzeit(uhr_.jetzt(), false));
+    fenster_.setzeBeschriftung(Beschriftung::LabelZeit, Uhrzeit(jetzt, false));
 
     SortAufsteigend = false;
     SortNachNummer = true;
@@ -112,8 +112,15 @@ std::string TForm1::Zeitstempel() const {
 
 // ---- Entry list and row cache ----
 
-void TForm1::ErgebnisLaden() {
+// Cache and list are emptied together, so a load that fails to open leaves neither holding
+// the previous rows.
+void TForm1::LadenBeginnen() {
+    Zeilenzahl = 0;
     Zeilenpuffer_.leeren();
+    fenster_.listeLeeren();
+}
+
+void TForm1::ErgebnisLaden() {
     std::string zeile;
     while (!SQLQuery1.eof()) {
         const Zeilenpuffer::Zeile werte{SQLQuery1.field(0), SQLQuery1.field(1), SQLQuery1.field(2),
@@ -144,8 +151,7 @@ void TForm1::ZeileAnzeigen(int zeile) {
 }
 
 void TForm1::DatenZeigen() {
-    Zeilenzahl = 0;
-    fenster_.listeLeeren();
+    LadenBeginnen();
     SQLQuery1.close();
     if (SortNachNummer)
         SQLQuery1.setSQL(Anweisungen::ListeNachNummer);
@@ -295,8 +301,7 @@ void TForm1::ButtonLoeschenClick() {
 // ---- Search ----
 
 void TForm1::Suchen(const Anweisung& anweisung) {
-    Zeilenzahl = 0;
-    fenster_.listeLeeren();
+    LadenBeginnen();
 
     std::string muster = fenster_.text(Feld::EditSuchfeld);
     for (char& c : muster)

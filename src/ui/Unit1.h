@@ -61,6 +61,7 @@ class TForm1 {
     static const char* const Startfehler;
 
   private:
+    void LadenBeginnen();
     void ErgebnisLaden();
     void ZeileAnzeigen(int zeile);
     void Suchen(const Anweisung& anweisung);

@@ -113,6 +113,7 @@ TEST_F(Liste, AFailingReloadLeavesAnEmptyListAndKeepsCountAndFlags) {
     abgesichert(fenster, [&] { form->ButtonAendernClick(); });
     ASSERT_EQ(fenster.fehler, std::vector<std::string>{"SQLite3Connection1 : database is locked"});
     EXPECT_TRUE(fenster.liste.empty());
+    EXPECT_TRUE(form->zeilenpuffer().leer()) << "the cache goes with the list";
     EXPECT_EQ(form->zeilenzahl(), 0);
     EXPECT_EQ(form->anzahlDatensaetze(), 3);
     EXPECT_TRUE(form->erstenAuswaehlen());
@@ -124,12 +125,23 @@ TEST_F(Liste, AFailingReloadLeavesAnEmptyListAndKeepsCountAndFlags) {
     EXPECT_EQ(fenster.fehler.size(), 3u);
     EXPECT_TRUE(fenster.liste.empty());
 
+    // A search that cannot open drops the previous result the same way: SQLite refuses a
+    // pattern longer than 50000 bytes when it compares the first row.
     fremd.execute("ROLLBACK");
-    form->DatenZeigen();
+    form->ButtonAZClick();
+    ASSERT_EQ(form->zeilenpuffer().zeilen(), 3u);
+    fenster.feld(Feld::EditSuchfeld) = std::string(50001, '*');
+    abgesichert(fenster, [&] { form->ButtonSucheNameClick(); });
+    EXPECT_EQ(fenster.fehler.back(), "SQLite3Connection1 : LIKE or GLOB pattern too complex");
+    EXPECT_TRUE(fenster.liste.empty());
+    EXPECT_TRUE(form->zeilenpuffer().leer());
+    EXPECT_EQ(form->zeilenzahl(), 0);
+
+    form->ButtonNummerClick();
     EXPECT_EQ(fenster.nummern(), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(fenster.auswahl, 0);
     EXPECT_EQ(fenster.details(), alsFelder(Berg));
-    EXPECT_EQ(fenster.fehler.size(), 3u);
+    EXPECT_EQ(fenster.fehler.size(), 4u);
 }
 
 TEST_F(Liste, TheArrowsStepThroughTheListAndStopAtItsEnds) {

@@ -58,6 +58,23 @@ TEST_F(Start, TheLabelsUseTheLocaleSeparatorAndLeadingZeros) {
     EXPECT_EQ(fenster.labelZeit, "00.07");
 }
 
+// Started at the stroke of midnight: both labels show the same moment, not the old day's date
+// beside the new day's time.
+TEST_F(Start, DateAndTimeLabelsComeFromOneReadingOfTheClock) {
+    struct Mitternacht : Uhr {
+        mutable int lesungen = 0;
+        Zeitpunkt jetzt() const override {
+            return ++lesungen == 1 ? Zeitpunkt{2018, 2, 7, 23, 59, 59}
+                                   : Zeitpunkt{2018, 2, 8, 0, 0, 0};
+        }
+    } mitternacht;
+    erzeugeDatenbank(datei, Schema::IntegerPrimaryKey, Drei);
+    TForm1 f(fenster, mitternacht, ":", datei);
+    f.FormCreate();
+    EXPECT_EQ(fenster.labelDatum, "07.02.2018");
+    EXPECT_EQ(fenster.labelZeit, "23:59");
+}
+
 TEST_F(Start, AnEmptyTableStartsWithAnEmptyListAndNothingSelected) {
     erzeugeDatenbank(datei, Schema::IntegerPrimaryKey);
     fenster.setzeDetails(Vorher);
