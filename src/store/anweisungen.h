@@ -42,6 +42,21 @@ inline constexpr Anweisung NaechsteNummer{
     "WHERE ID GLOB '[0-9]*' AND NOT ID GLOB '*[^0-9]*' AND length(ID) <= 18",
     0, 1};
 
+// Import and export. Whole numbers come first in numeric order, so that 10 follows 9 also where
+// the column holds them as text; anything else follows in the column's own order.
+inline constexpr Anweisung AusgabeNachNummer{
+    "SELECT * FROM Namen ORDER BY ID GLOB '[0-9]*' AND NOT ID GLOB '*[^0-9]*' "
+    "AND length(ID) <= 18 DESC, CAST(ID AS INTEGER), ID",
+    0, Spalten};
+// The number of a row whose five text columns read as the given texts (NULL as ""): first
+// name, surname, place, street, e-mail.
+inline constexpr Anweisung GleicherEintrag{
+    "SELECT ID FROM Namen WHERE coalesce(CAST(Vorname AS TEXT), '') = ?1 "
+    "AND coalesce(CAST(Nachname AS TEXT), '') = ?2 AND coalesce(CAST(Wohnort AS TEXT), '') = ?3 "
+    "AND coalesce(CAST(Strasse AS TEXT), '') = ?4 AND coalesce(CAST(EMail AS TEXT), '') = ?5 "
+    "LIMIT 1",
+    5, 1};
+
 // Searches: the pattern is ?1 under SQLite's LIKE. Positions count characters.
 inline constexpr Anweisung SucheName{"SELECT * FROM Namen WHERE Nachname LIKE ?1", 1, Spalten};
 inline constexpr Anweisung SucheOrt{"SELECT * FROM Namen WHERE substr(Wohnort, 7) LIKE ?1", 1,

@@ -1,0 +1,140 @@
+#include "aufruf.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "austausch.h"
+#include "csv.h"
+#include "datenbankfehler.h"
+#include "sqlite3connection.h"
+#include "vcard.h"
+
+namespace austausch {
+
+namespace {
+
+std::string inAnfuehrung(const std::string& datei) {
+    return "„" + datei + "“";
+}
+
+std::string anzahl(std::size_t n, const char* einzahl, const char* mehrzahl) {
+    return std::to_string(n) + " " + (n == 1 ? einzahl : mehrzahl);
+}
+
+// The store puts the connection's name before SQLite's message; here the file names the place.
+std::string sqliteMeldung(const DatenbankFehler& f) {
+    std::string m = f.what();
+    const std::string vorsatz = std::string(SQLite3Connection::Name) + " : ";
+    if (m.compare(0, vorsatz.size(), vorsatz) == 0)
+        m.erase(0, vorsatz.size());
+    return m;
+}
+
+Format format(const std::string& datei) {
+    const auto f = formatAusEndung(datei);
+    if (!f)
+        throw AufrufFehler(inAnfuehrung(datei) + " ist weder .vcf noch .csv.");
+    return *f;
+}
+
+// A missing address book is a mistyped name, not one to create.
+void verbinden(SQLite3Connection& db, const std::string& datei, const std::string& vorsatz,
+               std::chrono::milliseconds geduld) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(datei, ec))
+        throw AufrufFehler(vorsatz + (std::filesystem::exists(datei, ec) ? "keine Datei"
+                                                                         : "Datei nicht gefunden"));
+    db.setDatabaseName(datei);
+    try {
+        sqlite3_busy_timeout(db.handle(), static_cast<int>(geduld.count()));
+    } catch (const DatenbankFehler& f) {
+        throw AufrufFehler(vorsatz + sqliteMeldung(f));
+    }
+}
+
+}  // namespace
+
+Bericht importAufruf(const std::string& quelle, const std::string& datei,
+                     const std::string& zeitstempel, std::chrono::milliseconds geduld) {
+    const Format f = format(quelle);
+    const std::string nichts = "; nichts wurde importiert.";
+    Gelesen gelesen;
+    try {
+        gelesen = einlesen(quelle, f);
+    } catch (const LeseFehler& e) {
+        const std::string zeile = e.zeile() > 0 ? ", Zeile " + std::to_string(e.zeile()) : "";
+        throw AufrufFehler(inAnfuehrung(quelle) + zeile + ": " + e.what() + nichts);
+    } catch (const DateiFehler& e) {
+        throw AufrufFehler(std::string(e.what()) + nichts);
+    }
+
+    const std::string vorsatz =
+        "Das Adressbuch " + inAnfuehrung(datei) + " kann nicht ergänzt werden: ";
+    SQLite3Connection db;
+    verbinden(db, datei, vorsatz, geduld);
+    ImportErgebnis ergebnis;
+    try {
+        ergebnis = importieren(db, gelesen, zeitstempel);
+    } catch (const DatenbankFehler& e) {
+        throw AufrufFehler(vorsatz + sqliteMeldung(e) + nichts);
+    }
+
+    Bericht bericht;
+    const std::size_t uebersprungen = ergebnis.uebersprungen.size();
+    std::string zusammenfassung =
+        inAnfuehrung(quelle) + ": " +
+        anzahl(static_cast<std::size_t>(ergebnis.hinzugefuegt), "Eintrag", "Einträge") + " in " +
+        inAnfuehrung(datei) + " hinzugefügt";
+    if (uebersprungen > 0)
+        zusammenfassung += ", " + std::to_string(uebersprungen) + " übersprungen";
+    bericht.zeilen.push_back(zusammenfassung + ".");
+    if (ergebnis.neuNummeriert)
+        bericht.zeilen.push_back(
+            "Die Nummern der Datei sind schon vergeben; die Einträge haben "
+            "neue Nummern ab " +
+            ergebnis.ersteNummer + " bekommen.");
+    for (const Uebersprungen& u : ergebnis.uebersprungen)
+        bericht.zeilen.push_back(inAnfuehrung(quelle) + ", Zeile " + std::to_string(u.zeile) +
+                                 ": übersprungen, " + u.grund + ".");
+    const auto unlesbar =
+        std::count_if(ergebnis.uebersprungen.begin(), ergebnis.uebersprungen.end(),
+                      [](const Uebersprungen& u) { return !u.ohneVerlust; });
+    if (unlesbar == 1)
+        bericht.unvollstaendig =
+            inAnfuehrung(quelle) + ": 1 Datensatz ist nicht lesbar und fehlt im Adressbuch.";
+    else if (unlesbar > 1)
+        bericht.unvollstaendig = inAnfuehrung(quelle) + ": " + std::to_string(unlesbar) +
+                                 " Datensätze sind nicht lesbar und fehlen im Adressbuch.";
+    return bericht;
+}
+
+Bericht exportAufruf(const std::string& ziel, const std::string& datei, bool ueberschreiben,
+                     std::chrono::milliseconds geduld) {
+    const Format f = format(ziel);
+    const std::string vorsatz =
+        "Das Adressbuch " + inAnfuehrung(datei) + " kann nicht gelesen werden: ";
+    SQLite3Connection db;
+    verbinden(db, datei, vorsatz, geduld);
+    std::vector<Eintrag> eintraege;
+    try {
+        eintraege = alleEintraege(db);
+    } catch (const DatenbankFehler& e) {
+        throw AufrufFehler(vorsatz + sqliteMeldung(e));
+    }
+    try {
+        dateiSchreiben(ziel,
+                       f == Format::VCard ? vcardSchreiben(eintraege) : csvSchreiben(eintraege),
+                       ueberschreiben);
+    } catch (const DateiFehler& e) {
+        throw AufrufFehler(e.what());
+    }
+    Bericht bericht;
+    bericht.zeilen.push_back(inAnfuehrung(datei) + ": " +
+                             anzahl(eintraege.size(), "Eintrag", "Einträge") + " nach " +
+                             inAnfuehrung(ziel) + " geschrieben.");
+    return bericht;
+}
+
+}  // namespace austausch

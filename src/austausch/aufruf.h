@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The import and export calls as the command line reports them.
+namespace austausch {
+
+// A call that could not be done: what() is the one German line for standard error, naming the
+// file, the line where there is one, and SQLite's or the reader's own message.
+class AufrufFehler : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Bericht {
+    std::vector<std::string> zeilen;  // for standard output
+    // Records that could not be read were left out; the rest is in the address book.
+    std::string unvollstaendig;
+};
+
+// Adds the entries of `quelle` (.vcf or .csv) to the address book `datei`, waiting up to `geduld`
+// for a lock another connection holds.
+Bericht importAufruf(const std::string& quelle, const std::string& datei,
+                     const std::string& zeitstempel, std::chrono::milliseconds geduld);
+
+// Writes every entry of `datei` to `ziel` (.vcf or .csv); an existing `ziel` only with
+// `ueberschreiben`.
+Bericht exportAufruf(const std::string& ziel, const std::string& datei, bool ueberschreiben,
+                     std::chrono::milliseconds geduld);
+
+}  // namespace austausch

@@ -1,0 +1,315 @@
+#include "austausch.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "anweisungen.h"
+#include "csv.h"
+#include "sqlite3connection.h"
+#include "sqlquery.h"
+#include "sqltransaction.h"
+#include "vcard.h"
+
+namespace austausch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string klein(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string systemMeldung(int fehler) {
+    return std::strerror(fehler);
+}
+
+[[noreturn]] void dateiFehler(const fs::path& datei, const std::string& was, int fehler) {
+    throw DateiFehler("„" + datei.string() + "“ " + was + ": " + systemMeldung(fehler));
+}
+
+}  // namespace
+
+std::optional<Format> formatAusEndung(const fs::path& datei) {
+    const std::string endung = klein(datei.extension().string());
+    if (endung == ".vcf" || endung == ".vcard")
+        return Format::VCard;
+    if (endung == ".csv")
+        return Format::Csv;
+    return std::nullopt;
+}
+
+Gelesen einlesen(const fs::path& quelle, Format format) {
+    std::error_code ec;
+    if (fs::is_directory(quelle, ec))
+        dateiFehler(quelle, "kann nicht gelesen werden", EISDIR);
+    std::ifstream ein(quelle, std::ios::binary);
+    if (!ein)
+        dateiFehler(quelle, "kann nicht gelesen werden", errno);
+    std::ostringstream inhalt;
+    inhalt << ein.rdbuf();
+    if (ein.bad())
+        dateiFehler(quelle, "kann nicht gelesen werden", errno);
+    const std::string text = std::move(inhalt).str();
+    return format == Format::VCard ? vcardLesen(text) : csvLesen(text);
+}
+
+namespace {
+
+// The key under which equal entries meet: the five texts with their lengths, so no text can run
+// into the next.
+std::size_t schluessel(const Eintrag& e) {
+    std::string k;
+    for (const std::string* s : {&e.vorname, &e.nachname, &e.wohnort, &e.strasse, &e.email}) {
+        k += std::to_string(s->size());
+        k += ':';
+        k += *s;
+    }
+    return std::hash<std::string>{}(k);
+}
+
+// A whole number without leading zeros, as an INTEGER column would hold it; nothing otherwise.
+std::optional<std::string> ganzeZahl(std::string_view s) {
+    if (s.empty() || s.size() > 18 ||
+        !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const auto erste = s.find_first_not_of('0');
+    return erste == std::string_view::npos ? std::string("0") : std::string(s.substr(erste));
+}
+
+}  // namespace
+
+ImportErgebnis importieren(SQLite3Connection& db, const Gelesen& gelesen,
+                           const std::string& zeitstempel) {
+    ImportErgebnis ergebnis;
+    std::vector<Uebersprungen> uebersprungen = gelesen.uebersprungen;
+
+    // Taking the write lock at once keeps another writer from slipping in between the checks and
+    // the inserts.
+    db.execute("BEGIN IMMEDIATE");
+    SQLTransaction transaktion(db);
+    SQLQuery query(transaktion);
+    try {
+        std::unordered_set<std::size_t> vorhanden;
+        std::unordered_set<std::string> nummern;
+        query.setSQL(Anweisungen::ListeNachNummer);
+        for (query.open(); !query.eof(); query.next()) {
+            const Eintrag e{std::string(query.field(0)),
+                            std::string(query.field(1)),
+                            std::string(query.field(2)),
+                            std::string(query.field(3)),
+                            std::string(query.field(4)),
+                            std::string(query.field(5)),
+                            {}};
+            vorhanden.insert(schluessel(e));
+            if (gelesen.eigeneDatei)
+                nummern.insert(ganzeZahl(e.nummer).value_or(e.nummer));
+        }
+        query.close();
+
+        std::vector<const Datensatz*> neu;
+        std::unordered_map<std::size_t, std::vector<const Datensatz*>> inDatei;
+        for (const Datensatz& d : gelesen.datensaetze) {
+            const std::size_t k = schluessel(d.eintrag);
+            auto& gleiche = inDatei[k];
+            const auto frueher = std::find_if(gleiche.begin(), gleiche.end(), [&](const auto* g) {
+                return g->eintrag.gleicherInhalt(d.eintrag);
+            });
+            if (frueher != gleiche.end()) {
+                uebersprungen.push_back(
+                    {d.zeile, "gleicher Eintrag wie in Zeile " + std::to_string((*frueher)->zeile),
+                     true});
+                ++ergebnis.doppelt;
+                continue;
+            }
+            gleiche.push_back(&d);
+            if (vorhanden.count(k)) {
+                const Eintrag& e = d.eintrag;
+                query.setSQL(Anweisungen::GleicherEintrag,
+                             {e.vorname, e.nachname, e.wohnort, e.strasse, e.email});
+                query.open();
+                if (!query.eof()) {
+                    uebersprungen.push_back({d.zeile,
+                                             "gleicher Eintrag schon vorhanden (Nummer " +
+                                                 std::string(query.field(0)) + ")",
+                                             true});
+                    ++ergebnis.doppelt;
+                    query.close();
+                    continue;
+                }
+                query.close();
+            }
+            neu.push_back(&d);
+        }
+
+        // Our own file keeps its numbers only as a whole: all whole numbers, none twice, none in
+        // use.
+        bool eigeneNummern = gelesen.eigeneDatei;
+        std::unordered_set<std::string> genommen;
+        for (const Datensatz* d : neu) {
+            if (!eigeneNummern)
+                break;
+            const auto n = ganzeZahl(d->eintrag.nummer);
+            eigeneNummern = n && !nummern.count(*n) && genommen.insert(*n).second;
+        }
+        long long naechste = 0;
+        if (!eigeneNummern && !neu.empty()) {
+            query.setSQL(Anweisungen::NaechsteNummer);
+            query.open();
+            naechste = std::stoll(std::string(query.field(0)));
+            query.close();
+            ergebnis.neuNummeriert = gelesen.eigeneDatei;
+            ergebnis.ersteNummer = std::to_string(naechste);
+        }
+
+        for (const Datensatz* d : neu) {
+            const Eintrag& e = d->eintrag;
+            const std::string nummer = eigeneNummern ? e.nummer : std::to_string(naechste++);
+            const std::string& datum = gelesen.eigeneDatei ? e.datum : zeitstempel;
+            query.setSQL(Anweisungen::Einfuegen,
+                         {nummer, e.vorname, e.nachname, e.wohnort, e.strasse, e.email, datum});
+            query.execSQL();
+            ++ergebnis.hinzugefuegt;
+        }
+        transaktion.commit();
+    } catch (...) {
+        try {
+            transaktion.rollback();
+        } catch (...) {
+            // The first failure is the one to report; SQLite rolls back on close in any case.
+        }
+        throw;
+    }
+
+    std::stable_sort(
+        uebersprungen.begin(), uebersprungen.end(),
+        [](const Uebersprungen& a, const Uebersprungen& b) { return a.zeile < b.zeile; });
+    ergebnis.uebersprungen = std::move(uebersprungen);
+    return ergebnis;
+}
+
+std::vector<Eintrag> alleEintraege(SQLite3Connection& db) {
+    SQLTransaction transaktion(db);
+    SQLQuery query(transaktion);
+    std::vector<Eintrag> eintraege;
+    query.setSQL(Anweisungen::AusgabeNachNummer);
+    for (query.open(); !query.eof(); query.next()) {
+        Eintrag e;
+        std::string* felder[] = {&e.nummer,  &e.vorname, &e.nachname, &e.wohnort,
+                                 &e.strasse, &e.email,   &e.datum};
+        for (int i = 0; i < 7; ++i)
+            *felder[i] = query.field(i);
+        eintraege.push_back(std::move(e));
+    }
+    transaktion.commit();
+    return eintraege;
+}
+
+namespace {
+
+class Datei {
+  public:
+    explicit Datei(int fd) : fd_(fd) {}
+    ~Datei() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Datei(const Datei&) = delete;
+    Datei& operator=(const Datei&) = delete;
+    int fd() const { return fd_; }
+    int schliessen() {
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc;
+    }
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
+void dateiSchreiben(const fs::path& ziel, std::string_view inhalt, bool ueberschreiben) {
+    struct stat st {};
+    if (::lstat(ziel.c_str(), &st) == 0) {
+        if (!ueberschreiben)
+            throw ZielVorhanden("„" + ziel.string() + "“ gibt es schon (--force überschreibt)");
+        if (S_ISDIR(st.st_mode))
+            dateiFehler(ziel, "kann nicht geschrieben werden", EISDIR);
+    }
+
+    const fs::path ordner = ziel.has_parent_path() ? ziel.parent_path() : fs::path(".");
+    std::random_device zufall;
+    fs::path temp;
+    int fd = -1;
+    for (int versuch = 0; fd < 0 && versuch < 100; ++versuch) {
+        temp = ordner / ("." + ziel.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                         std::to_string(zufall()) + ".tmp");
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            dateiFehler(ziel, "kann nicht geschrieben werden", errno);
+    }
+    if (fd < 0)
+        dateiFehler(ziel, "kann nicht geschrieben werden", EEXIST);
+
+    Datei datei(fd);
+    auto aufgeben = [&](int fehler) {
+        ::unlink(temp.c_str());
+        dateiFehler(ziel, "kann nicht geschrieben werden", fehler);
+    };
+    while (!inhalt.empty()) {
+        const ssize_t n = ::write(datei.fd(), inhalt.data(), inhalt.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            aufgeben(errno);
+        }
+        inhalt.remove_prefix(static_cast<std::size_t>(n));
+    }
+    // A full disk may only show at fsync or close.
+    if (::fsync(datei.fd()) != 0 || datei.schliessen() != 0)
+        aufgeben(errno);
+
+    if (ueberschreiben) {
+        if (::rename(temp.c_str(), ziel.c_str()) != 0)
+            aufgeben(errno);
+        return;
+    }
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, ziel.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    const int fehler = errno;
+    if (fehler == EEXIST) {
+        ::unlink(temp.c_str());
+        throw ZielVorhanden("„" + ziel.string() + "“ gibt es schon (--force überschreibt)");
+    }
+    // File systems without the no-replace rename: the check above has to do.
+    if ((fehler == EINVAL || fehler == ENOSYS) && ::rename(temp.c_str(), ziel.c_str()) == 0)
+        return;
+    aufgeben(fehler == EINVAL || fehler == ENOSYS ? errno : fehler);
+}
+
+std::string zeitstempelJetzt() {
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm lokal{};
+    localtime_r(&t, &lokal);
+    char text[32];
+    std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &lokal);
+    return text;
+}
+
+}  // namespace austausch

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "eintrag.h"
+
+class SQLite3Connection;
+
+namespace austausch {
+
+enum class Format { VCard, Csv };
+
+// By the file name's ending (.vcf, .vcard, .csv; any case).
+std::optional<Format> formatAusEndung(const std::filesystem::path& datei);
+
+// A file could not be read or written; the text names the file and the system's message.
+class DateiFehler : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The target exists and was not to be overwritten.
+class ZielVorhanden : public DateiFehler {
+  public:
+    using DateiFehler::DateiFehler;
+};
+
+// Reads and parses the file; throws DateiFehler or LeseFehler.
+Gelesen einlesen(const std::filesystem::path& quelle, Format format);
+
+struct ImportErgebnis {
+    int hinzugefuegt = 0;
+    // Every record left out, in file order: unreadable ones and those already there.
+    std::vector<Uebersprungen> uebersprungen;
+    int doppelt = 0;  // how many of them were left out as already there
+    // Our own file whose numbers were taken: they are given new ones from ersteNummer on.
+    bool neuNummeriert = false;
+    std::string ersteNummer;
+};
+
+// Adds the records to Namen in one transaction: either all that are not skipped, or, when any
+// statement fails, nothing. New entries get the next free numbers and the given stamp; our own
+// file keeps its numbers while none is in use, and its stamps. Throws DatenbankFehler.
+ImportErgebnis importieren(SQLite3Connection& db, const Gelesen& gelesen,
+                           const std::string& zeitstempel);
+
+// Every entry, ordered by number.
+std::vector<Eintrag> alleEintraege(SQLite3Connection& db);
+
+// Writes the whole text to a temporary file beside the target and renames it, so the target is
+// either the old file or the complete new one. Without ueberschreiben an existing target throws
+// ZielVorhanden.
+void dateiSchreiben(const std::filesystem::path& ziel, std::string_view inhalt,
+                    bool ueberschreiben);
+
+// The import moment as a change stamps it: "DD.MM.YYYY hh:mm:ss", local time.
+std::string zeitstempelJetzt();
+
+}  // namespace austausch

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace austausch {
+
+// One row of Namen, every column as text.
+struct Eintrag {
+    std::string nummer;
+    std::string vorname;
+    std::string nachname;
+    std::string wohnort;
+    std::string strasse;
+    std::string email;
+    std::string datum;
+
+    bool operator==(const Eintrag&) const = default;
+    // Two entries are the same person when all five text columns agree; number and stamp do not
+    // count.
+    bool gleicherInhalt(const Eintrag& e) const {
+        return vorname == e.vorname && nachname == e.nachname && wohnort == e.wohnort &&
+               strasse == e.strasse && email == e.email;
+    }
+    bool ohneInhalt() const {
+        return vorname.empty() && nachname.empty() && wohnort.empty() && strasse.empty() &&
+               email.empty();
+    }
+};
+
+// A record of an input file, with the line it starts on (counted from 1).
+struct Datensatz {
+    int zeile = 0;
+    Eintrag eintrag;
+};
+
+// A record left out, with the reason the user is shown.
+struct Uebersprungen {
+    int zeile = 0;
+    std::string grund;
+    // Nothing of it is missing from the address book: empty, or there already.
+    bool ohneVerlust = false;
+};
+
+struct Gelesen {
+    std::vector<Datensatz> datensaetze;
+    std::vector<Uebersprungen> uebersprungen;
+    // Our own CSV export: numbers and stamps come from the file.
+    bool eigeneDatei = false;
+};
+
+// The file cannot be read as a whole; nothing of it is taken. zeile is 0 when no line is to blame.
+class LeseFehler : public std::runtime_error {
+  public:
+    LeseFehler(int zeile, const std::string& meldung)
+        : std::runtime_error(meldung), zeile_(zeile) {}
+    int zeile() const noexcept { return zeile_; }
+
+  private:
+    int zeile_;
+};
+
+}  // namespace austausch

@@ -1,0 +1,102 @@
+#include "zeichensatz.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+namespace austausch {
+
+bool gueltigesUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* ende = p + text.size();
+    while (p < ende) {
+        const unsigned char c = *p;
+        int folge = 0;
+        unsigned char min2 = 0x80, max2 = 0xBF;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            folge = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            folge = 2;
+            if (c == 0xE0)
+                min2 = 0xA0;  // overlong
+            if (c == 0xED)
+                max2 = 0x9F;  // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            folge = 3;
+            if (c == 0xF0)
+                min2 = 0x90;
+            if (c == 0xF4)
+                max2 = 0x8F;
+        } else {
+            return false;
+        }
+        if (ende - p <= folge)
+            return false;
+        if (p[1] < min2 || p[1] > max2)
+            return false;
+        for (int i = 2; i <= folge; ++i)
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        p += folge + 1;
+    }
+    return true;
+}
+
+namespace {
+
+std::string gross(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+struct IconvSchliessen {
+    void operator()(iconv_t cd) const noexcept { iconv_close(cd); }
+};
+
+}  // namespace
+
+std::optional<std::string> nachUtf8(std::string_view text, const std::string& zeichensatz) {
+    std::string name = gross(zeichensatz);
+    if (name == "UTF-8" || name == "UTF8" || name == "US-ASCII" || name == "ASCII") {
+        if (!gueltigesUtf8(text))
+            return std::nullopt;
+        return std::string(text);
+    }
+    // Writers that declare Latin-1 mostly mean the Windows set: quotes and the euro sign sit in
+    // bytes 0x80-0x9F, which Latin-1 leaves to control characters.
+    if (name == "ISO-8859-1" || name == "ISO8859-1" || name == "LATIN1" || name == "ISO_8859-1")
+        name = "WINDOWS-1252";
+
+    iconv_t roh = iconv_open("UTF-8", name.c_str());
+    if (roh == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvSchliessen> cd(roh);
+
+    std::string ein(text);
+    std::string aus(ein.size() * 4 + 16, '\0');
+    char* eingang = ein.data();
+    std::size_t einRest = ein.size();
+    char* ausgang = aus.data();
+    std::size_t ausRest = aus.size();
+    while (einRest > 0) {
+        if (iconv(cd.get(), &eingang, &einRest, &ausgang, &ausRest) ==
+            static_cast<std::size_t>(-1)) {
+            if (errno != E2BIG)
+                return std::nullopt;
+            const std::size_t belegt = aus.size() - ausRest;
+            aus.resize(aus.size() * 2);
+            ausgang = aus.data() + belegt;
+            ausRest = aus.size() - belegt;
+        }
+    }
+    aus.resize(aus.size() - ausRest);
+    return aus;
+}
+
+}  // namespace austausch

@@ -1,0 +1,153 @@
+// What the import and export calls report, on real files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "aufruf.h"
+#include "testhilfen.h"
+
+using namespace austausch;
+using std::chrono::milliseconds;
+
+namespace {
+
+const std::string Stempel = "14.12.2026 11:30:00";
+
+std::string daten(const std::string& name) {
+    return std::string(AUSTAUSCH_DATEN) + "/" + name;
+}
+
+void schreiben(const std::string& pfad, const std::string& text) {
+    std::ofstream(pfad, std::ios::binary) << text;
+}
+
+std::string fehlerVon(const std::function<void()>& aufruf) {
+    try {
+        aufruf();
+    } catch (const AufrufFehler& f) {
+        return f.what();
+    }
+    return "kein Fehler";
+}
+
+class AufrufTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey,
+                                     {{"1", "Jörg", "Müller", "Buxtehude", "Gartenweg 3",
+                                       "joerg@privat.example", "01.01.2020 10:00:00"}});
+    }
+    testhilfen::TempVerzeichnis ordner;
+    std::string datei = ordner.datei("Adressen.db");
+};
+
+}  // namespace
+
+TEST_F(AufrufTest, ImportBerichtetHinzugefuegteUndUebersprungene) {
+    const std::string quelle = daten("telefon.vcf");
+    const Bericht b = importAufruf(quelle, datei, Stempel, milliseconds(0));
+    EXPECT_EQ(b.zeilen,
+              (std::vector<std::string>{
+                  "„" + quelle + "“: 1 Eintrag in „" + datei + "“ hinzugefügt, 3 übersprungen.",
+                  "„" + quelle +
+                      "“, Zeile 19: übersprungen, gleicher Eintrag schon vorhanden (Nummer 1).",
+                  "„" + quelle + "“, Zeile 26: übersprungen, Karte ohne Namen (weder N noch FN).",
+                  "„" + quelle +
+                      "“, Zeile 32: übersprungen, N in Zeile 34 ist nicht im Zeichensatz „UTF-8“ "
+                      "lesbar.",
+              }));
+    EXPECT_EQ(b.unvollstaendig,
+              "„" + quelle + "“: 2 Datensätze sind nicht lesbar und fehlen im Adressbuch.");
+
+    // Only entries already there: complete.
+    const Bericht nochmal = importAufruf(quelle, datei, Stempel, milliseconds(0));
+    EXPECT_EQ(nochmal.zeilen.front(),
+              "„" + quelle + "“: 0 Einträge in „" + datei + "“ hinzugefügt, 4 übersprungen.");
+    EXPECT_EQ(nochmal.unvollstaendig, b.unvollstaendig);
+
+    // An empty row loses nothing.
+    const Bericht csv = importAufruf(daten("mailprogramm.csv"), datei, Stempel, milliseconds(0));
+    EXPECT_EQ(csv.zeilen.size(), 2u);
+    EXPECT_EQ(csv.unvollstaendig, "");
+    schreiben(ordner.datei("eine.vcf"), "BEGIN:VCARD\nEMAIL:a@x\nEND:VCARD\n");
+    EXPECT_EQ(
+        importAufruf(ordner.datei("eine.vcf"), datei, Stempel, milliseconds(0)).unvollstaendig,
+        "„" + ordner.datei("eine.vcf") +
+            "“: 1 Datensatz ist nicht lesbar und fehlt im Adressbuch.");
+}
+
+TEST_F(AufrufTest, EigeneCsvMitBelegtenNummernSagtEs) {
+    const std::string quelle = ordner.datei("alt.csv");
+    schreiben(quelle, "ID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum\r\n1;Eva;Lang;;;;\r\n");
+    const Bericht b = importAufruf(quelle, datei, Stempel, milliseconds(0));
+    EXPECT_EQ(b.zeilen, (std::vector<std::string>{
+                            "„" + quelle + "“: 1 Eintrag in „" + datei + "“ hinzugefügt.",
+                            "Die Nummern der Datei sind schon vergeben; die Einträge haben neue "
+                            "Nummern ab 2 bekommen.",
+                        }));
+    EXPECT_TRUE(b.unvollstaendig.empty());
+}
+
+TEST_F(AufrufTest, FehlerInEinerZeile) {
+    const std::string kaputt = ordner.datei("kaputt.csv");
+    schreiben(kaputt, "ID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum\n1;\"a;b;c;d;e;f\n");
+    const std::string fremd = ordner.datei("fremd.csv");
+    schreiben(fremd, "Name,Mail\nA,b\n");
+    const std::string ohneTabelle = ordner.datei("leer.db");
+    testhilfen::sql(ohneTabelle, "CREATE TABLE Andere (x)");
+    const std::string gibtEsNicht = ordner.datei("fehlt.db");
+    const std::string vcf = daten("karte40.vcf");
+    const std::string nichts = "; nichts wurde importiert.";
+
+    struct Fall {
+        std::function<void()> aufruf;
+        std::string meldung;
+    };
+    const std::vector<Fall> faelle{
+        {[&] { importAufruf(ordner.datei("x.txt"), datei, Stempel, milliseconds(0)); },
+         "„" + ordner.datei("x.txt") + "“ ist weder .vcf noch .csv."},
+        {[&] { importAufruf(ordner.datei("fehlt.vcf"), datei, Stempel, milliseconds(0)); },
+         "„" + ordner.datei("fehlt.vcf") +
+             "“ kann nicht gelesen werden: No such file or directory" + nichts},
+        {[&] { importAufruf(kaputt, datei, Stempel, milliseconds(0)); },
+         "„" + kaputt + "“, Zeile 2: Anführungszeichen wird nicht geschlossen" + nichts},
+        {[&] { importAufruf(fremd, datei, Stempel, milliseconds(0)); },
+         "„" + fremd +
+             "“, Zeile 1: Unbekannte Kopfzeile. Verstanden werden die eigene Ausgabe "
+             "(ID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum) und das Adressbuch "
+             "eines Mailprogramms (First Name, Last Name, Primary Email, Home Address, "
+             "Home City, Home ZipCode)" +
+             nichts},
+        {[&] { importAufruf(vcf, gibtEsNicht, Stempel, milliseconds(0)); },
+         "Das Adressbuch „" + gibtEsNicht + "“ kann nicht ergänzt werden: Datei nicht gefunden"},
+        {[&] { importAufruf(vcf, ohneTabelle, Stempel, milliseconds(0)); },
+         "Das Adressbuch „" + ohneTabelle + "“ kann nicht ergänzt werden: no such table: Namen" +
+             nichts},
+        {[&] { exportAufruf(ordner.datei("a.vcf"), gibtEsNicht, false, milliseconds(0)); },
+         "Das Adressbuch „" + gibtEsNicht + "“ kann nicht gelesen werden: Datei nicht gefunden"},
+        {[&] { exportAufruf(ordner.datei("a.csv"), ohneTabelle, false, milliseconds(0)); },
+         "Das Adressbuch „" + ohneTabelle + "“ kann nicht gelesen werden: no such table: Namen"},
+        {[&] { exportAufruf(ordner.datei("a.pdf"), datei, false, milliseconds(0)); },
+         "„" + ordner.datei("a.pdf") + "“ ist weder .vcf noch .csv."},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(fehlerVon(f.aufruf), f.meldung);
+    EXPECT_FALSE(std::filesystem::exists(gibtEsNicht));
+    EXPECT_EQ(testhilfen::zeilen(datei).size(), 1u);
+}
+
+TEST_F(AufrufTest, ExportSchreibtUndUeberschreibtNurMitErlaubnis) {
+    const std::string ziel = ordner.datei("Kontakte.VCF");
+    EXPECT_EQ(
+        exportAufruf(ziel, datei, false, milliseconds(0)).zeilen,
+        (std::vector<std::string>{"„" + datei + "“: 1 Eintrag nach „" + ziel + "“ geschrieben."}));
+    const auto groesse = std::filesystem::file_size(ziel);
+    EXPECT_GT(groesse, 0u);
+    EXPECT_EQ(fehlerVon([&] { exportAufruf(ziel, datei, false, milliseconds(0)); }),
+              "„" + ziel + "“ gibt es schon (--force überschreibt)");
+    testhilfen::sql(datei, "INSERT INTO Namen VALUES (2, 'Eva', 'Lang', '', '', '', '')");
+    exportAufruf(ziel, datei, true, milliseconds(0));
+    EXPECT_GT(std::filesystem::file_size(ziel), groesse);
+}

@@ -1,0 +1,354 @@
+// Taking files into and out of real SQLite files of both table kinds.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "austausch.h"
+#include "csv.h"
+#include "datenbankfehler.h"
+#include "schwierigewerte.h"
+#include "sqlite3connection.h"
+#include "testhilfen.h"
+#include "vcard.h"
+
+using namespace austausch;
+using testhilfen::Schema;
+using testhilfen::Zeile;
+
+namespace {
+
+const std::string Stempel = "14.12.2026 11:30:00";
+
+std::string lesen(const std::string& pfad) {
+    std::ifstream ein(pfad, std::ios::binary);
+    std::ostringstream s;
+    s << ein.rdbuf();
+    return s.str();
+}
+
+Gelesen fixture(const std::string& name) {
+    const std::string pfad = std::string(AUSTAUSCH_DATEN) + "/" + name;
+    return einlesen(pfad, *formatAusEndung(pfad));
+}
+
+class ImportTest : public ::testing::TestWithParam<Schema> {
+  protected:
+    void erzeuge(const std::vector<Zeile>& zeilen) {
+        testhilfen::erzeugeDatenbank(datei, GetParam(), zeilen);
+    }
+    ImportErgebnis importiere(const Gelesen& g) {
+        SQLite3Connection db;
+        db.setDatabaseName(datei);
+        return importieren(db, g, Stempel);
+    }
+    std::vector<Eintrag> alle() {
+        SQLite3Connection db;
+        db.setDatabaseName(datei);
+        return alleEintraege(db);
+    }
+
+    testhilfen::TempVerzeichnis ordner;
+    std::string datei = ordner.datei("Adressen.db");
+};
+
+std::vector<std::string> gruende(const ImportErgebnis& e) {
+    std::vector<std::string> g;
+    for (const Uebersprungen& u : e.uebersprungen)
+        g.push_back(std::to_string(u.zeile) + ": " + u.grund);
+    return g;
+}
+
+Gelesen gelesenAus(std::vector<Eintrag> eintraege, bool eigene = false) {
+    Gelesen g;
+    g.eigeneDatei = eigene;
+    int zeile = 1;
+    for (Eintrag& e : eintraege)
+        g.datensaetze.push_back({++zeile, std::move(e)});
+    return g;
+}
+
+}  // namespace
+
+TEST_P(ImportTest, VCardBekommtDieNaechstenNummernUndDenStempel) {
+    erzeuge({{"1", "Ute", "Berg", "89073 Ulm", "Weg 1", "", "01.01.2020 10:00:00"},
+             {"2", "Jörg", "Müller", "Buxtehude", "Gartenweg 3", "joerg@privat.example",
+              "01.01.2020 10:00:00"},
+             {"10", "Eva", "Lang", "", "", "", "01.01.2020 10:00:00"}});
+    const ImportErgebnis e = importiere(fixture("telefon.vcf"));
+    EXPECT_EQ(e.hinzugefuegt, 1);
+    EXPECT_EQ(e.doppelt, 1);
+    EXPECT_FALSE(e.neuNummeriert);
+    EXPECT_EQ(gruende(e), (std::vector<std::string>{
+                              "19: gleicher Eintrag schon vorhanden (Nummer 2)",
+                              "26: Karte ohne Namen (weder N noch FN)",
+                              "32: N in Zeile 34 ist nicht im Zeichensatz „UTF-8“ lesbar",
+                          }));
+    const auto z = testhilfen::zeilen(datei);
+    ASSERT_EQ(z.size(), 4u);
+    EXPECT_EQ(z[3], (Zeile{"11", "Günther", "Jürgens", "50667 Köln",
+                           "Straße des 17. Juni 5\nHinterhaus", "guenther@example.org", Stempel}));
+}
+
+TEST_P(ImportTest, GleicheEintraegeWerdenUebersprungenAuchInDerselbenDatei) {
+    erzeuge({});
+    const Gelesen g = gelesenAus({
+        {"", "Ute", "Berg", "Ulm", "", "", ""},
+        {"", "Ute", "Berg", "Ulm", "", "u@x", ""},
+        {"", "Ute", "Berg", "Ulm", "", "", ""},
+    });
+    const ImportErgebnis erst = importiere(g);
+    EXPECT_EQ(erst.hinzugefuegt, 2);
+    EXPECT_EQ(gruende(erst), (std::vector<std::string>{"4: gleicher Eintrag wie in Zeile 2"}));
+    const ImportErgebnis nochmal = importiere(g);
+    EXPECT_EQ(nochmal.hinzugefuegt, 0);
+    EXPECT_EQ(nochmal.doppelt, 3);
+    EXPECT_EQ(gruende(nochmal), (std::vector<std::string>{
+                                    "2: gleicher Eintrag schon vorhanden (Nummer 1)",
+                                    "3: gleicher Eintrag schon vorhanden (Nummer 2)",
+                                    "4: gleicher Eintrag wie in Zeile 2",
+                                }));
+    EXPECT_EQ(testhilfen::zeilen(datei).size(), 2u);
+}
+
+TEST_P(ImportTest, NullUndZahlenInTextspaltenGeltenAlsIhrText) {
+    erzeuge({});
+    testhilfen::sql(datei, "INSERT INTO Namen VALUES (5, NULL, 42, NULL, NULL, NULL, NULL)");
+    const ImportErgebnis e = importiere(gelesenAus({{"", "", "42", "", "", "", ""}}));
+    EXPECT_EQ(e.hinzugefuegt, 0);
+    EXPECT_EQ(gruende(e),
+              (std::vector<std::string>{"2: gleicher Eintrag schon vorhanden (Nummer 5)"}));
+}
+
+TEST_P(ImportTest, EigeneCsvBehaeltFreieNummernUndStempel) {
+    erzeuge({{"1", "Ute", "Berg", "", "", "", "01.01.2020 10:00:00"}});
+    const ImportErgebnis e = importiere(fixture("eigene.csv"));
+    EXPECT_EQ(e.hinzugefuegt, 2);
+    EXPECT_FALSE(e.neuNummeriert);
+    EXPECT_EQ(testhilfen::zeilen(datei),
+              (std::vector<Zeile>{
+                  {"1", "Ute", "Berg", "", "", "", "01.01.2020 10:00:00"},
+                  {"3", "Hans", "Schmidt", "01067 Dresden", "Pragerstr. 1; Eingang C",
+                   "hans@example.de", "07.02.2018 14:03:59"},
+                  {"7", "Eva \"Evi\"", "Kołodziej", "04109 Leipzig", "Markt 2\n3. Stock", "",
+                   "01.03.2020 08:00:00"},
+              }));
+}
+
+TEST_P(ImportTest, EigeneCsvMitBelegterNummerBekommtNeueNummern) {
+    struct Fall {
+        const char* was;
+        std::vector<Zeile> vorhanden;
+        std::vector<std::string> nummern;
+        std::string erste;
+    };
+    const std::vector<Fall> faelle{
+        {"Nummer belegt", {{"7", "Max", "Ernst", "", "", "", ""}}, {"3", "7"}, "8"},
+        {"Nummer mit führender Null", {{"3", "Max", "Ernst", "", "", "", ""}}, {"003", "9"}, "4"},
+        {"Nummer doppelt in der Datei", {}, {"5", "5"}, "1"},
+        {"keine ganze Zahl", {}, {"5", "x"}, "1"},
+        {"leere Nummer", {{"2", "Max", "Ernst", "", "", "", ""}}, {"", "9"}, "3"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        std::filesystem::remove(datei);
+        erzeuge(f.vorhanden);
+        const ImportErgebnis e =
+            importiere(gelesenAus({{f.nummern[0], "A", "", "", "", "", "01.01.2001 01:01:01"},
+                                   {f.nummern[1], "B", "", "", "", "", "02.02.2002 02:02:02"}},
+                                  true));
+        EXPECT_TRUE(e.neuNummeriert);
+        EXPECT_EQ(e.ersteNummer, f.erste);
+        const auto z = testhilfen::zeilen(datei);
+        ASSERT_EQ(z.size(), f.vorhanden.size() + 2);
+        const auto n = std::stoi(f.erste);
+        EXPECT_EQ(z[z.size() - 2],
+                  (Zeile{std::to_string(n), "A", "", "", "", "", "01.01.2001 01:01:01"}));
+        EXPECT_EQ(z.back(),
+                  (Zeile{std::to_string(n + 1), "B", "", "", "", "", "02.02.2002 02:02:02"}));
+    }
+}
+
+TEST_P(ImportTest, CsvRundreiseGibtJedeZeileGenauZurueck) {
+    const std::vector<Zeile> vorher = schwierigeZeilen();
+    erzeuge(vorher);
+    const std::string csv = csvSchreiben(alle());
+    std::filesystem::remove(datei);
+    erzeuge({});
+    const ImportErgebnis e = importiere(csvLesen(csv));
+    EXPECT_EQ(e.hinzugefuegt, 4);
+    EXPECT_FALSE(e.neuNummeriert);
+    EXPECT_EQ(testhilfen::zeilen(datei), vorher);
+}
+
+TEST_P(ImportTest, VCardRundreiseGibtDieFuenfTexteZurueck) {
+    const std::vector<Zeile> vorher{
+        {"4", "Zoë 😀", "O'Brien \"der Ältere\"", "01067 Dresden", "Straße 1; Hof\nlinks",
+         "a\\b,c@example.org", "01.01.2020 00:00:00"},
+        {"9", "", std::string(5000, 'v') + "ß", "Dresden", "", "", ""},
+        {"12", "a;b,c", "", "12345  Doppelt", "", "x@y", ""},
+    };
+    erzeuge(vorher);
+    const std::string vcf = vcardSchreiben(alle());
+    std::filesystem::remove(datei);
+    erzeuge({{"1", "Alt", "", "", "", "", ""}});
+    EXPECT_EQ(importiere(vcardLesen(vcf)).hinzugefuegt, 3);
+    const auto z = testhilfen::zeilen(datei);
+    ASSERT_EQ(z.size(), 4u);
+    for (std::size_t i = 0; i < vorher.size(); ++i) {
+        Zeile erwartet = vorher[i];
+        erwartet[0] = std::to_string(i + 2);
+        erwartet[6] = Stempel;
+        EXPECT_EQ(z[i + 1], erwartet);
+    }
+}
+
+namespace {
+
+// A second connection to the file, as another program would hold it.
+struct Fremdverbindung {
+    explicit Fremdverbindung(const std::string& datei) { sqlite3_open(datei.c_str(), &db); }
+    ~Fremdverbindung() { sqlite3_close_v2(db); }
+    void exec(const char* sql) {
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    sqlite3* db = nullptr;
+};
+
+}  // namespace
+
+TEST_P(ImportTest, SperreMittendrinLaesstDieDateiUnveraendert) {
+    erzeuge({{"1", "Ute", "Berg", "", "", "", ""}});
+    const std::string vorher = lesen(datei);
+    const Gelesen g = fixture("gefaltet.vcf");
+    {
+        // A reader that stays in its transaction lets the inserts through and blocks the commit.
+        Fremdverbindung leser(datei);
+        leser.exec("BEGIN");
+        leser.exec("SELECT count(*) FROM Namen");
+        try {
+            importiere(g);
+            ADD_FAILURE() << "Import trotz Sperre";
+        } catch (const DatenbankFehler& f) {
+            EXPECT_EQ(std::string(f.what()), "database is locked");
+        }
+        EXPECT_EQ(lesen(datei), vorher);
+        EXPECT_FALSE(std::filesystem::exists(datei + "-journal"));
+    }
+    {
+        Fremdverbindung schreiber(datei);
+        schreiber.exec("BEGIN IMMEDIATE");
+        EXPECT_THROW(importiere(g), DatenbankFehler);
+        EXPECT_EQ(lesen(datei), vorher);
+    }
+    EXPECT_EQ(importiere(g).hinzugefuegt, 2);
+    EXPECT_EQ(testhilfen::zeilen(datei).size(), 3u);
+}
+
+TEST_P(ImportTest, FehlerBeimDrittenEintragNimmtAuchDieErstenZurueck) {
+    erzeuge({{"1", "Ute", "Berg", "", "", "", ""}});
+    // Stands in for a full disk or a damaged page met on the way.
+    testhilfen::sql(datei,
+                    "CREATE TRIGGER halt BEFORE INSERT ON Namen WHEN NEW.Nachname = 'Halt' "
+                    "BEGIN SELECT RAISE(ABORT, 'kein Platz'); END");
+    const std::string vorher = lesen(datei);
+    try {
+        importiere(gelesenAus({{"", "A", "Eins", "", "", "", ""},
+                               {"", "B", "Zwei", "", "", "", ""},
+                               {"", "C", "Halt", "", "", "", ""}}));
+        ADD_FAILURE() << "kein Fehler";
+    } catch (const DatenbankFehler& f) {
+        EXPECT_EQ(std::string(f.what()), "SQLite3Connection1 : kein Platz");
+    }
+    EXPECT_EQ(lesen(datei), vorher);
+    EXPECT_EQ(testhilfen::zeilen(datei).size(), 1u);
+}
+
+TEST_P(ImportTest, AusgabeNachNummerGeordnet) {
+    const bool text = GetParam() == Schema::OhneTypen;
+    std::vector<Zeile> zeilen{{"10", "c", "", "", "", "", ""},
+                              {"2", "b", "", "", "", "", ""},
+                              {"1", "a", "", "", "", "", ""}};
+    if (text)
+        zeilen.push_back({"x7", "d", "", "", "", "", ""});
+    erzeuge(zeilen);
+    std::vector<std::string> reihenfolge;
+    for (const Eintrag& e : alle())
+        reihenfolge.push_back(e.nummer);
+    const std::vector<std::string> erwartet = text ? std::vector<std::string>{"1", "2", "10", "x7"}
+                                                   : std::vector<std::string>{"1", "2", "10"};
+    EXPECT_EQ(reihenfolge, erwartet);
+}
+
+INSTANTIATE_TEST_SUITE_P(BeideTabellen, ImportTest,
+                         ::testing::Values(Schema::IntegerPrimaryKey, Schema::OhneTypen),
+                         [](const auto& info) {
+                             return info.param == Schema::IntegerPrimaryKey ? "IntegerPrimaryKey"
+                                                                            : "OhneTypen";
+                         });
+
+TEST(DateiSchreiben, UeberschreibtNurMitErlaubnisUndLaesstNieEineHalbeDatei) {
+    testhilfen::TempVerzeichnis ordner;
+    const std::string ziel = ordner.datei("kontakte.csv");
+    dateiSchreiben(ziel, "eins", false);
+    EXPECT_EQ(lesen(ziel), "eins");
+    try {
+        dateiSchreiben(ziel, "zwei", false);
+        ADD_FAILURE() << "überschrieben";
+    } catch (const ZielVorhanden& f) {
+        EXPECT_EQ(std::string(f.what()), "„" + ziel + "“ gibt es schon (--force überschreibt)");
+    }
+    EXPECT_EQ(lesen(ziel), "eins");
+    dateiSchreiben(ziel, "zwei", true);
+    EXPECT_EQ(lesen(ziel), "zwei");
+
+    // A folder in the way, or a file where the folder should be: an error, nothing left behind.
+    std::filesystem::create_directory(ordner.datei("ordner.vcf"));
+    EXPECT_THROW(dateiSchreiben(ordner.datei("ordner.vcf"), "x", true), DateiFehler);
+    try {
+        dateiSchreiben(ziel + "/unter.csv", "x", false);
+        ADD_FAILURE() << "geschrieben";
+    } catch (const DateiFehler& f) {
+        EXPECT_EQ(std::string(f.what()),
+                  "„" + ziel + "/unter.csv“ kann nicht geschrieben werden: Not a directory");
+    }
+    std::vector<std::string> namen;
+    for (const auto& e : std::filesystem::directory_iterator(ordner.pfad()))
+        namen.push_back(e.path().filename().string());
+    std::sort(namen.begin(), namen.end());
+    EXPECT_EQ(namen, (std::vector<std::string>{"kontakte.csv", "ordner.vcf"}));
+}
+
+TEST(DateiSchreiben, AbbruchBeimSchreibenLaesstDasAlteZiel) {
+    testhilfen::TempVerzeichnis ordner;
+    const std::string ziel = ordner.datei("kontakte.vcf");
+    dateiSchreiben(ziel, "alt", false);
+    // A file size limit makes write fail part-way, as a full disk does.
+    rlimit vorher{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &vorher), 0);
+    const auto alterHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit eng = vorher;
+    eng.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &eng), 0);
+    std::string meldung;
+    try {
+        dateiSchreiben(ziel, std::string(1 << 20, 'x'), true);
+    } catch (const DateiFehler& f) {
+        meldung = f.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &vorher);
+    signal(SIGXFSZ, alterHandler);
+    EXPECT_EQ(meldung, "„" + ziel + "“ kann nicht geschrieben werden: File too large");
+    EXPECT_EQ(lesen(ziel), "alt");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ordner.pfad()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
