@@ -1,26 +1,287 @@
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
 #include "Unit1.h"
+#include "adressbuch.h"
+#include "befehlsfehler.h"
 #include "fehlerschutz.h"
 #include "qthauptfenster.h"
 #include "uhr.h"
 #include "zeittrenner.h"
 
-int main(int argc, char* argv[]) {
+namespace {
+
+// Everything asked was done; something failed; the call itself was wrong.
+enum Status : int { Erledigt = 0, Fehler = 1, FalscherAufruf = 2 };
+
+const QString Standarddatei = QStringLiteral("Adressen.db");
+
+// The call as the user wrote it.
+struct Auftrag {
+    const char* programm;  // argv[0]; the window system takes the instance name from it
+    QString wert;          // the value of the call's option (ZIEL)
+    QString datei;         // DATEI, empty when not given
+    bool force = false;
+};
+
+// One way to call the program. `option` selects it (none for the plain call), `wert` names
+// the option's value; `form` and `hilfe` are its lines in --help and so in the man page.
+struct Aufruf {
+    const char* option;
+    char kurz;
+    const char* wert;
+    const char* form;
+    const char* hilfe;
+    bool mitForce;
+    Status (*ausfuehren)(const Auftrag&);
+};
+
+Status oeffnen(const Auftrag& auftrag);
+Status neu(const Auftrag& auftrag);
+Status sichern(const Auftrag& auftrag);
+Status hilfe(const Auftrag& auftrag);
+Status version(const Auftrag& auftrag);
+
+// A new call is one more row here; only the plain call and --new open the window.
+constexpr Aufruf Aufrufe[] = {
+    {nullptr, 0, nullptr, "adressen [DATEI]",
+     "öffnet DATEI im Fenster, ohne DATEI\n"
+     "„Adressen.db“ im aktuellen Ordner; eine\n"
+     "fehlende DATEI wird nicht angelegt",
+     false, oeffnen},
+    {"new", 0, nullptr, "adressen --new [DATEI]",
+     "legt DATEI als neues, leeres Adressbuch an\n"
+     "und öffnet es; ohne DATEI „Adressen.db“ im\n"
+     "persönlichen Ordner, das auch geöffnet wird,\n"
+     "wenn es schon besteht",
+     false, neu},
+    {"backup", 0, "ZIEL", "adressen --backup ZIEL [DATEI]",
+     "kopiert das Adressbuch DATEI (sonst\n"
+     "„Adressen.db“) nach ZIEL, auch während es\n"
+     "geöffnet ist; --force überschreibt ein\n"
+     "vorhandenes ZIEL",
+     true, sichern},
+    {"help", 'h', nullptr, "adressen --help", "zeigt diese Hilfe", false, hilfe},
+    {"version", 'v', nullptr, "adressen --version", "zeigt die Version", false, version},
+};
+
+const char* const Nachwort =
+    "Tabelle Namen:\n"
+    "  ID        Nummer des Eintrags (INTEGER PRIMARY KEY)\n"
+    "  Vorname   Vorname (TEXT, wie alle folgenden)\n"
+    "  Nachname  Nachname\n"
+    "  Wohnort   Postleitzahl, Leerzeichen, Ort, etwa „50667 Köln“\n"
+    "  Strasse   Straße und Hausnummer\n"
+    "  EMail     E-Mail-Adresse\n"
+    "  Datum     letzte Änderung als „TT.MM.JJJJ hh:mm:ss“\n"
+    "\n"
+    "Rückgabewert:\n"
+    "  0         alles Verlangte ist erledigt\n"
+    "  1         ein Fehler; die Meldung steht auf der Standardfehlerausgabe\n"
+    "  2         falscher Aufruf\n";
+
+void ausgeben(std::FILE* wohin, const QString& text) {
+    std::fputs(text.toStdString().c_str(), wohin);
+}
+
+// One German line on standard error.
+Status melden(Status status, const QString& meldung) {
+    ausgeben(stderr, QStringLiteral("adressen: ") + meldung + QLatin1Char('\n'));
+    return status;
+}
+
+Status falsch(const QString& meldung) {
+    return melden(FalscherAufruf, meldung + QStringLiteral(" (Übersicht: adressen --help)"));
+}
+
+QString optionsname(const QString& name) {
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
+std::string dateiname(const QString& datei) {
+    return QFile::encodeName(datei).toStdString();
+}
+
+// QGuiApplication aborts without a display; say so instead. A platform chosen by the user
+// is left to Qt.
+bool bildschirmDa() {
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+           !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+Status ohneBildschirm(const QString& datei, const char* erledigt) {
+    return melden(Fehler, QStringLiteral(
+                              "Das Adressbuch „%1“ %2: kein Bildschirm, DISPLAY ist nicht gesetzt.")
+                              .arg(datei, QString::fromUtf8(erledigt)));
+}
+
+Status fenster(const char* programm, const std::string& datenbank, bool fehlendeAnlegen) {
+    // The command line is read already; Qt must not take a file name for one of its options.
+    int argc = 1;
+    char* argv[] = {const_cast<char*>(programm), nullptr};
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Datenbank"));
     // Lets task bars match the window to its menu entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("de.beispiel.adressen"));
 
-    QtHauptfenster fenster;
+    QtHauptfenster hauptfenster;
     Systemuhr uhr;
-    TForm1 form(fenster, uhr, zeitTrenner(QLocale::system()));
-    fenster.verbinden(form);
-    abgesichert(fenster, [&] { form.FormCreate(); });
-    if (fenster.beendet())
-        return fenster.beendenStatus();
+    TForm1 form(hauptfenster, uhr, zeitTrenner(QLocale::system()), datenbank, fehlendeAnlegen);
+    hauptfenster.verbinden(form);
+    abgesichert(hauptfenster, [&] { form.FormCreate(); });
+    if (hauptfenster.beendet())
+        return static_cast<Status>(hauptfenster.beendenStatus());
 
-    fenster.show();
-    return QApplication::exec();
+    hauptfenster.show();
+    return static_cast<Status>(QApplication::exec());
+}
+
+Status oeffnen(const Auftrag& auftrag) {
+    if (!bildschirmDa())
+        return ohneBildschirm(auftrag.datei.isEmpty() ? Standarddatei : auftrag.datei,
+                              "kann nicht geöffnet werden");
+    if (auftrag.datei.isEmpty())
+        return fenster(auftrag.programm, dateiname(Standarddatei), true);
+    return fenster(auftrag.programm, adressbuch::sqliteName(dateiname(auftrag.datei)), false);
+}
+
+Status neu(const Auftrag& auftrag) {
+    // Without a name it is the menu's "Neues Adressbuch": the standard address book, which a
+    // second click must open rather than refuse.
+    const bool standard = auftrag.datei.isEmpty();
+    const QString datei = standard ? QDir::home().filePath(Standarddatei) : auftrag.datei;
+    const bool anlegen = !standard || !QFileInfo::exists(datei);
+    if (anlegen)
+        adressbuch::anlegen(dateiname(datei));
+    if (!bildschirmDa())
+        return ohneBildschirm(datei, anlegen ? "ist angelegt, kann aber nicht geöffnet werden"
+                                             : "kann nicht geöffnet werden");
+    return fenster(auftrag.programm, adressbuch::sqliteName(dateiname(datei)), false);
+}
+
+Status sichern(const Auftrag& auftrag) {
+    adressbuch::sichern(dateiname(auftrag.datei.isEmpty() ? Standarddatei : auftrag.datei),
+                        dateiname(auftrag.wert), auftrag.force);
+    return Erledigt;
+}
+
+Status hilfe(const Auftrag&) {
+    qsizetype breite = 0;
+    for (const Aufruf& a : Aufrufe)
+        breite = std::max(breite, QString::fromUtf8(a.form).size() + 2);
+    QString text = QStringLiteral(
+        "adressen – Adressbuch über der Tabelle Namen einer SQLite-Datei\n"
+        "\nAufruf:\n");
+    for (const Aufruf& a : Aufrufe) {
+        const QStringList zeilen = QString::fromUtf8(a.hilfe).split(QLatin1Char('\n'));
+        text += QStringLiteral("  ") + QString::fromUtf8(a.form).leftJustified(breite) +
+                zeilen.join(QLatin1Char('\n') + QString(breite + 2, QLatin1Char(' '))) +
+                QLatin1Char('\n');
+    }
+    text += QLatin1Char('\n') + QString::fromUtf8(Nachwort);
+    ausgeben(stdout, text);
+    return Erledigt;
+}
+
+Status version(const Auftrag&) {
+    ausgeben(stdout, QStringLiteral("adressen " ADRESSEN_VERSION "\n"));
+    return Erledigt;
+}
+
+// Qt's own parse errors are English; this says the same in German.
+QString parseFehler(const QCommandLineParser& parser, const QStringList& argumente) {
+    if (!parser.unknownOptionNames().isEmpty())
+        return QStringLiteral("Unbekannte Option „%1“.")
+            .arg(optionsname(parser.unknownOptionNames().constFirst()));
+    for (const Aufruf& a : Aufrufe) {
+        const QString lang = optionsname(QString::fromLatin1(a.option ? a.option : ""));
+        if (a.wert && argumente.constLast() == lang)
+            return QStringLiteral("Zu %1 fehlt %2.").arg(lang, QString::fromLatin1(a.wert));
+    }
+    for (const QString& argument : argumente.sliced(1))
+        if (argument.startsWith(QStringLiteral("--")) && argument.contains(QLatin1Char('=')))
+            return QStringLiteral("Die Option „%1“ nimmt keinen Wert.")
+                .arg(argument.section(QLatin1Char('='), 0, 0));
+    return QStringLiteral("Der Aufruf ist fehlerhaft.");
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Read before any application object exists: which one to create depends on the call.
+    QStringList argumente;
+    for (int i = 0; i < argc; ++i)
+        argumente << QString::fromLocal8Bit(argv[i]);
+
+    QCommandLineParser parser;
+    QCommandLineOption force(QStringLiteral("force"));
+    parser.addOption(force);
+    for (const Aufruf& a : Aufrufe) {
+        if (!a.option)
+            continue;
+        QStringList namen{QString::fromLatin1(a.option)};
+        if (a.kurz)
+            namen.prepend(QString(QLatin1Char(a.kurz)));
+        parser.addOption(QCommandLineOption(namen, {}, QString::fromLatin1(a.wert ? a.wert : "")));
+    }
+    if (!parser.parse(argumente))
+        return falsch(parseFehler(parser, argumente));
+
+    const Aufruf* gewaehlt = &Aufrufe[0];
+    for (const Aufruf& a : Aufrufe) {
+        if (!a.option || !parser.isSet(QString::fromLatin1(a.option)))
+            continue;
+        const QString name = optionsname(QString::fromLatin1(a.option));
+        // --help and --version answer whatever else was asked.
+        if (a.ausfuehren == hilfe || a.ausfuehren == version)
+            return a.ausfuehren({});
+        if (gewaehlt->option)
+            return falsch(QStringLiteral("%1 und %2 gehen nicht zusammen.")
+                              .arg(optionsname(QString::fromLatin1(gewaehlt->option)), name));
+        if (a.wert) {
+            const QStringList werte = parser.values(QString::fromLatin1(a.option));
+            if (werte.size() > 1)
+                return falsch(QStringLiteral("%1 steht mehrmals im Aufruf.").arg(name));
+            if (werte.constFirst().isEmpty())
+                return falsch(
+                    QStringLiteral("Zu %1 fehlt %2.").arg(name, QString::fromLatin1(a.wert)));
+        }
+        gewaehlt = &a;
+    }
+
+    Auftrag auftrag{argv[0], {}, {}, parser.isSet(force)};
+    if (gewaehlt->wert)
+        auftrag.wert = parser.value(QString::fromLatin1(gewaehlt->option));
+    const QStringList dateien = parser.positionalArguments();
+    if (dateien.size() > 1)
+        return falsch(QStringLiteral("Nur eine DATEI ist möglich, nicht „%1“ und „%2“.")
+                          .arg(dateien[0], dateien[1]));
+    if (!dateien.isEmpty()) {
+        if (dateien[0].isEmpty())
+            return falsch(QStringLiteral("Der Name der DATEI ist leer."));
+        auftrag.datei = dateien[0];
+    }
+    if (auftrag.force && !gewaehlt->mitForce) {
+        QStringList mitForce;
+        for (const Aufruf& a : Aufrufe)
+            if (a.mitForce)
+                mitForce << optionsname(QString::fromLatin1(a.option));
+        return falsch(QStringLiteral("--force gilt nur zusammen mit %1.")
+                          .arg(mitForce.join(QStringLiteral(" oder "))));
+    }
+
+    try {
+        return gewaehlt->ausfuehren(auftrag);
+    } catch (const BefehlsFehler& e) {
+        return melden(Fehler, QString::fromStdString(e.what()));
+    }
 }

@@ -14,9 +14,9 @@ void SQLite3Connection::connect() {
     sqlite3* roh = nullptr;
     // Only the GUI thread uses the connection, so SQLite's lock around every call (several per
     // value read) would be pure cost.
-    const int rc =
-        sqlite3_open_v2(databaseName_.c_str(), &roh,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (createMissing_ ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(databaseName_.c_str(), &roh, flags, nullptr);
     // sqlite3_open_v2 hands out a handle even when it fails; it carries the message.
     std::unique_ptr<sqlite3, Close> db(roh);
     if (rc != SQLITE_OK) {

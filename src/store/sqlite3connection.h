@@ -19,9 +19,12 @@ class SQLite3Connection {
 
     void setDatabaseName(std::string name) { databaseName_ = std::move(name); }
     const std::string& databaseName() const { return databaseName_; }
+    // Whether connecting creates a missing file (SQLite's default) or fails on it.
+    void setCreateMissing(bool create) { createMissing_ = create; }
 
     bool connected() const { return db_ != nullptr; }
-    // Opens the file read-write, creating it when missing. Does nothing when already connected.
+    // Opens the file read-write, creating it when missing unless told otherwise. Does nothing
+    // when already connected.
     void connect();
     // The open handle; connects first when needed.
     sqlite3* handle();
@@ -43,5 +46,6 @@ class SQLite3Connection {
         void operator()(sqlite3* db) const noexcept;
     };
     std::string databaseName_;
+    bool createMissing_ = true;
     std::unique_ptr<sqlite3, Close> db_;
 };

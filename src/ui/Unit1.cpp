@@ -57,17 +57,19 @@ const char* const TForm1::Startfehler =
     "Die Datenbank wurde nicht gefunden\r\nDas Programm wird beendet!";
 
 TForm1::TForm1(Hauptfenster& fenster, const Uhr& uhr, std::string zeitTrenner,
-               std::string datenbank)
+               std::string datenbank, bool fehlendeAnlegen)
     : fenster_(fenster),
       uhr_(uhr),
       zeitTrenner_(std::move(zeitTrenner)),
-      datenbank_(std::move(datenbank)) {}
+      datenbank_(std::move(datenbank)),
+      fehlendeAnlegen_(fehlendeAnlegen) {}
 
 // ---- Start-up and clock ----
 
 void TForm1::FormCreate() {
     try {
         SQLite3Connection1.setDatabaseName(datenbank_);
+        SQLite3Connection1.setCreateMissing(fehlendeAnlegen_);
         SQLQuery1.setSQL(Anweisungen::Probe);
         SQLQuery1.open();
         SQLQuery1.close();

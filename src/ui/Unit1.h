@@ -15,9 +15,11 @@ struct Zeitpunkt;
 class TForm1 {
   public:
     // zeitTrenner: the locale's separator between hour and minute, read once at start.
-    // datenbank: the file to open; the program always uses "Adressen.db" in the working directory.
+    // datenbank: the file to open, by default "Adressen.db" in the working directory.
+    // fehlendeAnlegen: whether opening creates a missing file; a file the user named must not
+    // be created by a typing mistake.
     TForm1(Hauptfenster& fenster, const Uhr& uhr, std::string zeitTrenner,
-           std::string datenbank = "Adressen.db");
+           std::string datenbank = "Adressen.db", bool fehlendeAnlegen = true);
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 
@@ -72,6 +74,7 @@ class TForm1 {
     const Uhr& uhr_;
     std::string zeitTrenner_;
     std::string datenbank_;
+    bool fehlendeAnlegen_;
 
     // Declared in this order so that the query is closed, then the transaction rolled back,
     // then the connection closed.

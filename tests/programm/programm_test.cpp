@@ -1,6 +1,7 @@
 // The real program as a user starts it: in a folder, on the X display the test command provides.
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,13 +20,13 @@ constexpr int Wartezeit = 30000;
 // The program running in a folder of its own; a test that fails midway does not leave it behind.
 class Programm {
   public:
-    explicit Programm(const std::filesystem::path& ordner) {
+    explicit Programm(const std::filesystem::path& ordner, const QStringList& argumente = {}) {
         QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
         umgebung.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         prozess_.setProcessEnvironment(umgebung);
         prozess_.setWorkingDirectory(QString::fromStdString(ordner.string()));
         prozess_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        prozess_.start(QStringLiteral(ADRESSEN_PROGRAMM), {});
+        prozess_.start(QStringLiteral(ADRESSEN_PROGRAMM), argumente);
     }
     ~Programm() {
         if (prozess_.state() != QProcess::NotRunning) {
@@ -59,6 +60,49 @@ class Programm {
   private:
     QProcess prozess_;
 };
+
+// A call that ends by itself: what it printed and its status.
+struct Ergebnis {
+    int status = -1;
+    QString ausgabe;
+    QString fehler;
+};
+
+// Runs a call to its end, with the test display or with none at all (no DISPLAY, no
+// platform chosen) as on a server or in a text console.
+Ergebnis aufrufen(const std::filesystem::path& ordner, const QStringList& argumente, bool anzeige) {
+    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    umgebung.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (anzeige) {
+        umgebung.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    } else {
+        umgebung.remove(QStringLiteral("DISPLAY"));
+        umgebung.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    }
+    QProcess prozess;
+    prozess.setProcessEnvironment(umgebung);
+    prozess.setWorkingDirectory(QString::fromStdString(ordner.string()));
+    prozess.start(QStringLiteral(ADRESSEN_PROGRAMM), argumente);
+    Ergebnis e;
+    if (!prozess.waitForFinished(Wartezeit)) {
+        prozess.kill();
+        prozess.waitForFinished();
+        return e;
+    }
+    if (prozess.exitStatus() == QProcess::NormalExit)
+        e.status = prozess.exitCode();
+    e.ausgabe = QString::fromUtf8(prozess.readAllStandardOutput());
+    e.fehler = QString::fromUtf8(prozess.readAllStandardError());
+    return e;
+}
+
+QStringList dateiliste(const std::filesystem::path& ordner) {
+    return QDir(QString::fromStdString(ordner.string())).entryList(QDir::Files | QDir::Hidden);
+}
+
+const std::vector<testhilfen::Zeile> Zwei = {
+    {"1", "Anna", "Berg", "10115 Berlin", "Lindenweg 3", "anna@example.org", "07.02.2018 14:03:59"},
+    {"2", "Jörg", "Schäfer", "80331 München", "", "", "07.02.2018 14:05:10"}};
 
 const QString TitelFenster = QStringLiteral("Datenbank mit SQL");
 // The message boxes carry the application title.
@@ -152,6 +196,189 @@ class ProgrammTest : public QObject {
         const unsigned long fenster = programm.warteAufFenster(x_, TitelFenster);
         QVERIFY2(fenster, "Nach OK erschien das TitelFenster nicht.");
         x_.schliessen(fenster);
+        QVERIFY(programm.endetMit(&status));
+        QCOMPARE(status, 0);
+    }
+
+    // Every call that ends by itself, with and without a display: status, both outputs, and
+    // what is in the folder afterwards. The folder holds buch.db (two entries) and kopie.db.
+    void aufrufe_data() {
+        QTest::addColumn<QStringList>("argumente");
+        QTest::addColumn<bool>("anzeige");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("ausgabe");  // its start; the whole text for short answers
+        QTest::addColumn<QString>("fehler");
+        QTest::addColumn<QStringList>("dateien");
+
+        const QString hinweis = QStringLiteral(" (Übersicht: adressen --help)\n");
+        const QStringList vorher{QStringLiteral("buch.db"), QStringLiteral("kopie.db")};
+        const QString kopf = QStringLiteral("adressen – Adressbuch über der Tabelle Namen");
+        for (const bool anzeige : {false, true}) {
+            const char* mit = anzeige ? "mit Anzeige: " : "ohne Anzeige: ";
+            auto zeile = [&](const char* name) {
+                return &QTest::newRow((QByteArray(mit) + name).constData());
+            };
+            *zeile("--help") << QStringList{"--help"} << anzeige << 0 << kopf << "" << vorher;
+            *zeile("-h neben einem Fehler") << QStringList{"-h", "--new", "x.db", "y.db"} << anzeige
+                                            << 0 << kopf << "" << vorher;
+            *zeile("--version") << QStringList{"--version"} << anzeige << 0 << "adressen 1.0.0\n"
+                                << "" << vorher;
+            *zeile("--backup") << QStringList{"--backup", "sicher.db", "buch.db"} << anzeige << 0
+                               << ""
+                               << "" << QStringList{"buch.db", "kopie.db", "sicher.db"};
+            *zeile("--backup auf Vorhandenes")
+                << QStringList{"--backup", "kopie.db", "buch.db"} << anzeige << 1 << ""
+                << "adressen: Die Sicherung „kopie.db“ gibt es schon; --force überschreibt sie.\n"
+                << vorher;
+            *zeile("--backup ohne Adressen.db")
+                << QStringList{"--backup", "sicher.db"} << anzeige << 1 << ""
+                << "adressen: Das Adressbuch „Adressen.db“ kann nicht gesichert werden: unable "
+                   "to open database file\n"
+                << vorher;
+            *zeile("--new auf Vorhandenes")
+                << QStringList{"--new", "buch.db"} << anzeige << 1 << ""
+                << "adressen: Die Datei „buch.db“ gibt es schon; --new legt nur neue "
+                   "Adressbücher an.\n"
+                << vorher;
+            *zeile("unbekannte Option")
+                << QStringList{"--nummer"} << anzeige << 2 << ""
+                << "adressen: Unbekannte Option „--nummer“." + hinweis << vorher;
+            *zeile("--backup ohne ZIEL") << QStringList{"buch.db", "--backup"} << anzeige << 2 << ""
+                                         << "adressen: Zu --backup fehlt ZIEL." + hinweis << vorher;
+            *zeile("zwei Aufrufe")
+                << QStringList{"--new", "neu.db", "--backup", "s.db"} << anzeige << 2 << ""
+                << "adressen: --new und --backup gehen nicht zusammen." + hinweis << vorher;
+            *zeile("--force ohne --backup")
+                << QStringList{"--force", "buch.db"} << anzeige << 2 << ""
+                << "adressen: --force gilt nur zusammen mit --backup." + hinweis << vorher;
+            *zeile("zwei Dateien") << QStringList{"buch.db", "kopie.db"} << anzeige << 2 << ""
+                                   << "adressen: Nur eine DATEI ist möglich, nicht „buch.db“ und "
+                                      "„kopie.db“." +
+                                          hinweis
+                                   << vorher;
+        }
+        // Without a display the window's part fails, and says so, instead of aborting in Qt.
+        const QString keinBildschirm =
+            QStringLiteral(": kein Bildschirm, DISPLAY ist nicht gesetzt.\n");
+        QTest::newRow("ohne Anzeige: adressen")
+            << QStringList{} << false << 1 << ""
+            << "adressen: Das Adressbuch „Adressen.db“ kann nicht geöffnet werden" + keinBildschirm
+            << vorher;
+        QTest::newRow("ohne Anzeige: adressen DATEI")
+            << QStringList{"buch.db"} << false << 1 << ""
+            << "adressen: Das Adressbuch „buch.db“ kann nicht geöffnet werden" + keinBildschirm
+            << vorher;
+        QTest::newRow("ohne Anzeige: --new")
+            << QStringList{"--new", "neu.db"} << false << 1 << ""
+            << "adressen: Das Adressbuch „neu.db“ ist angelegt, kann aber nicht geöffnet werden" +
+                   keinBildschirm
+            << QStringList{"buch.db", "kopie.db", "neu.db"};
+    }
+
+    void aufrufe() {
+        QFETCH(QStringList, argumente);
+        QFETCH(bool, anzeige);
+        QFETCH(int, status);
+        QFETCH(QString, ausgabe);
+        QFETCH(QString, fehler);
+        QFETCH(QStringList, dateien);
+        testhilfen::TempVerzeichnis ordner;
+        testhilfen::erzeugeDatenbank(ordner.datei("buch.db"), testhilfen::Schema::IntegerPrimaryKey,
+                                     Zwei);
+        testhilfen::erzeugeDatenbank(ordner.datei("kopie.db"),
+                                     testhilfen::Schema::IntegerPrimaryKey);
+
+        const Ergebnis e = aufrufen(ordner.pfad(), argumente, anzeige);
+        QCOMPARE(e.fehler, fehler);
+        QCOMPARE(e.status, status);
+        if (ausgabe.isEmpty() || !ausgabe.startsWith(QStringLiteral("adressen – ")))
+            QCOMPARE(e.ausgabe, ausgabe);
+        else
+            QVERIFY2(e.ausgabe.startsWith(ausgabe), qPrintable(e.ausgabe));
+        QCOMPARE(dateiliste(ordner.pfad()), dateien);
+        if (dateien.contains(QStringLiteral("sicher.db")))
+            QVERIFY(testhilfen::zeilen(ordner.datei("sicher.db")) == Zwei);
+        if (dateien.contains(QStringLiteral("neu.db")))
+            QCOMPARE(testhilfen::abfrage(ordner.datei("neu.db"), "SELECT count(*) FROM Namen"),
+                     (std::vector<std::vector<std::string>>{{"0"}}));
+    }
+
+    // --help names every call the program accepts, each with its German line.
+    void hilfeNenntJedenAufruf() {
+        testhilfen::TempVerzeichnis ordner;
+        const Ergebnis e = aufrufen(ordner.pfad(), {QStringLiteral("--help")}, false);
+        QCOMPARE(e.status, 0);
+        for (const char* aufruf :
+             {"adressen [DATEI]  ", "adressen --new [DATEI]  ", "adressen --backup ZIEL [DATEI]  ",
+              "adressen --help  ", "adressen --version  "})
+            QVERIFY2(e.ausgabe.contains(QStringLiteral("\n  ") + QString::fromUtf8(aufruf)),
+                     aufruf);
+        for (const QString& zeile : e.ausgabe.split(QLatin1Char('\n')))
+            QVERIFY2(zeile.size() <= 79, qPrintable(zeile));
+    }
+
+    // A file named on the command line from another folder: the window comes up over it (a
+    // wrong file would have brought the start-up message) and nothing appears where it started.
+    void dateiAusAnderemOrdner() {
+        testhilfen::TempVerzeichnis ablage;
+        testhilfen::TempVerzeichnis start;
+        const std::string buch = ablage.datei("Meine Adressen.db");
+        testhilfen::erzeugeDatenbank(buch, testhilfen::Schema::IntegerPrimaryKey, Zwei);
+
+        Programm programm(start.pfad(), {QString::fromStdString(buch)});
+        const unsigned long fenster = programm.warteAufFenster(x_, TitelFenster);
+        QVERIFY2(fenster, "Das Fenster über der Datei erschien nicht.");
+        QVERIFY(x_.fenster(TitelMeldung, programm.pid()).empty());
+        x_.schliessen(fenster);
+        int status = -1;
+        QVERIFY(programm.endetMit(&status));
+        QCOMPARE(status, 0);
+        QVERIFY(dateiliste(start.pfad()).isEmpty());
+        QVERIFY(testhilfen::zeilen(buch) == Zwei);
+    }
+
+    void fehlendeDateiWirdNichtAngelegt() {
+        testhilfen::TempVerzeichnis ordner;
+        Programm programm(ordner.pfad(), {QStringLiteral("Tippfehler.db")});
+        const unsigned long box = programm.warteAufFenster(x_, TitelMeldung);
+        QVERIFY2(box, "Die Startmeldung erschien nicht.");
+        x_.taste(box, XAnzeige::Eingabe);
+        int status = 0;
+        QVERIFY(programm.endetMit(&status));
+        QCOMPARE(status, 1);
+        QVERIFY(dateiliste(ordner.pfad()).isEmpty());
+    }
+
+    void neuesAdressbuchWirdGeoeffnet() {
+        testhilfen::TempVerzeichnis ordner;
+        Programm programm(ordner.pfad(), {QStringLiteral("--new"), QStringLiteral("neu.db")});
+        const unsigned long fenster = programm.warteAufFenster(x_, TitelFenster);
+        QVERIFY2(fenster, "Das Fenster über dem neuen Adressbuch erschien nicht.");
+        x_.schliessen(fenster);
+        int status = -1;
+        QVERIFY(programm.endetMit(&status));
+        QCOMPARE(status, 0);
+        QCOMPARE(dateiliste(ordner.pfad()), QStringList{QStringLiteral("neu.db")});
+        QVERIFY(testhilfen::zeilen(ordner.datei("neu.db")).empty());
+    }
+
+    // The open window keeps a read transaction on the file; the copy reads beside it.
+    void sicherungBeiOffenemFenster() {
+        testhilfen::TempVerzeichnis ordner;
+        testhilfen::erzeugeDatenbank(ordner.datei("Adressen.db"),
+                                     testhilfen::Schema::IntegerPrimaryKey, Zwei);
+        Programm programm(ordner.pfad());
+        const unsigned long fenster = programm.warteAufFenster(x_, TitelFenster);
+        QVERIFY2(fenster, "Das TitelFenster erschien nicht.");
+
+        const Ergebnis e = aufrufen(
+            ordner.pfad(), {QStringLiteral("--backup"), QStringLiteral("sicher.db")}, false);
+        QCOMPARE(e.fehler, QString());
+        QCOMPARE(e.status, 0);
+        QVERIFY(testhilfen::zeilen(ordner.datei("sicher.db")) == Zwei);
+        QCOMPARE(programm.prozess().state(), QProcess::Running);
+        x_.schliessen(fenster);
+        int status = -1;
         QVERIFY(programm.endetMit(&status));
         QCOMPARE(status, 0);
     }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+// The address book files as the command line handles them. Every failure is a BefehlsFehler.
+namespace adressbuch {
+
+// The table the window reads: ID first, then the six text columns in the window's order.
+inline constexpr const char* Schema =
+    "CREATE TABLE Namen (ID INTEGER PRIMARY KEY, Vorname TEXT, Nachname TEXT, Wohnort TEXT, "
+    "Strasse TEXT, EMail TEXT, Datum TEXT)";
+
+// The name under which SQLite opens exactly the file `datei`: SQLite reads a name beginning
+// with "file:" as a URI and ":memory:" as no file at all, "./" in front keeps them plain.
+std::string sqliteName(const std::string& datei);
+
+// Creates `datei` as an empty address book. Refuses when the file exists; a failure leaves
+// no file behind.
+void anlegen(const std::string& datei);
+
+// Copies the address book `quelle` to `ziel` through SQLite's online backup, in one read
+// transaction, so the copy is consistent even while another connection writes. Waits up to
+// `geduld` for a writer that holds the file locked. Refuses to replace an existing `ziel`
+// unless `ueberschreiben`, and never replaces the address book itself.
+void sichern(const std::string& quelle, const std::string& ziel, bool ueberschreiben,
+             std::chrono::milliseconds geduld = std::chrono::seconds(10));
+
+}  // namespace adressbuch
