@@ -20,6 +20,19 @@ add_custom_command(
   VERBATIM)
 add_custom_target(adressen_programmsymbole ALL DEPENDS ${_symbole})
 
+# The man page is the program's own --help; running it needs no display.
+set(_handbuch ${CMAKE_BINARY_DIR}/adressen.1)
+add_custom_command(
+  OUTPUT ${_handbuch}
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:adressen-handbuch> $<TARGET_FILE:adressen> ${_handbuch}
+  DEPENDS adressen adressen-handbuch
+  COMMENT "Handbuchseite adressen.1 aus adressen --help"
+  VERBATIM)
+add_custom_target(adressen_handbuch ALL DEPENDS ${_handbuch})
+install(FILES ${_handbuch} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${ADRESSEN_PAKETDATEIEN}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 install(FILES ${ADRESSEN_PAKETDATEIEN}/${ADRESSEN_ANWENDUNGS_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${ADRESSEN_PAKETDATEIEN}/${ADRESSEN_ANWENDUNGS_ID}.metainfo.xml
@@ -36,7 +49,7 @@ set(CPACK_PACKAGE_VENDOR "Adressen")
 set(CPACK_PACKAGE_CONTACT "Adressen <adressen@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Adressbuch über einer SQLite-Datenbank")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Ein Adressbuch in einem Fenster über der Tabelle Namen der Datei Adressen.db im Arbeitsverzeichnis.")
+    "Ein Adressbuch in einem Fenster über der Tabelle Namen einer SQLite-Datei; dazu Aufrufe zum Anlegen und Sichern.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <filesystem>
@@ -70,8 +71,12 @@ struct Ergebnis {
 
 // Runs a call to its end, with the test display or with none at all (no DISPLAY, no
 // platform chosen) as on a server or in a text console.
-Ergebnis aufrufen(const std::filesystem::path& ordner, const QStringList& argumente, bool anzeige) {
+// `heim` stands in for the home folder.
+Ergebnis aufrufen(const std::filesystem::path& ordner, const QStringList& argumente, bool anzeige,
+                  const QString& heim = {}) {
     QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    if (!heim.isEmpty())
+        umgebung.insert(QStringLiteral("HOME"), heim);
     umgebung.remove(QStringLiteral("WAYLAND_DISPLAY"));
     if (anzeige) {
         umgebung.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -152,7 +157,14 @@ class ProgrammTest : public QObject {
         QVERIFY2(fenster, "Das TitelFenster erschien nicht.");
         QVERIFY(x_.fenster(TitelMeldung, programm.pid()).empty());
         QCOMPARE(x_.groesse(fenster), QSize(899, 733));
+        // The task bar puts the window under its menu entry by this class.
+        QFile eintrag(QStringLiteral(ADRESSEN_DESKTOP_EINTRAG));
+        QVERIFY(eintrag.open(QIODevice::ReadOnly));
+        const QString klasse = QRegularExpression(QStringLiteral("\nStartupWMClass=([^\n]+)\n"))
+                                   .match(QString::fromUtf8(eintrag.readAll()))
+                                   .captured(1);
         QCOMPARE(x_.klasse(fenster), QStringLiteral("Datenbank"));
+        QCOMPARE(x_.klasse(fenster), klasse);
 
         x_.schliessen(fenster);
         int status = -1;
@@ -315,6 +327,31 @@ class ProgrammTest : public QObject {
                      aufruf);
         for (const QString& zeile : e.ausgabe.split(QLatin1Char('\n')))
             QVERIFY2(zeile.size() <= 79, qPrintable(zeile));
+    }
+
+    // The menu's "Neues Adressbuch": the first click creates the address book in the home
+    // folder, a later one opens it as it is (here the window's part fails for want of a display).
+    void neuesStandardAdressbuch() {
+        testhilfen::TempVerzeichnis heim;
+        testhilfen::TempVerzeichnis start;
+        const QString ort = QString::fromStdString(heim.datei("Adressen.db"));
+        const QString keinBildschirm =
+            QStringLiteral(": kein Bildschirm, DISPLAY ist nicht gesetzt.\n");
+
+        Ergebnis e = aufrufen(start.pfad(), {QStringLiteral("--new")}, false,
+                              QString::fromStdString(heim.pfad().string()));
+        QCOMPARE(e.fehler, "adressen: Das Adressbuch „" + ort +
+                               "“ ist angelegt, kann aber nicht geöffnet werden" + keinBildschirm);
+        QCOMPARE(e.status, 1);
+        testhilfen::sql(ort.toStdString(), "INSERT INTO Namen (ID, Nachname) VALUES (1, 'Berg')");
+
+        e = aufrufen(start.pfad(), {QStringLiteral("--new")}, false,
+                     QString::fromStdString(heim.pfad().string()));
+        QCOMPARE(e.fehler, "adressen: Das Adressbuch „" + ort + "“ kann nicht geöffnet werden" +
+                               keinBildschirm);
+        QCOMPARE(e.status, 1);
+        QCOMPARE(testhilfen::zeilen(ort.toStdString()).size(), 1u);
+        QVERIFY(dateiliste(start.pfad()).isEmpty());
     }
 
     // A file named on the command line from another folder: the window comes up over it (a
