@@ -386,7 +386,7 @@ void zeile(benchmark::State& state, Schritt schritt) {
             const double dauer = sekundenSeit(t0);
 
             const std::string erwartet(
-                p.form.zeilenpuffer().wert(static_cast<std::size_t>(von + 1), 0));
+                p.form.zeilenpuffer().wert(static_cast<std::size_t>(von + 1), Spalte::ID));
             if (!gemalt || p.fenster.listeAuswahl() != von + 1 ||
                 p.fenster.text(Feld::EditNummer) != erwartet) {
                 state.SkipWithError("Der Schritt hat die Zeile nicht gezeigt");

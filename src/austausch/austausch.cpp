@@ -141,7 +141,11 @@ ImportErgebnis importieren(SQLite3Connection& db, const Gelesen& gelesen,
             if (vorhanden.count(k)) {
                 const Eintrag& e = d.eintrag;
                 query.setSQL(Anweisungen::GleicherEintrag,
-                             {e.vorname, e.nachname, e.wohnort, e.strasse, e.email});
+                             {{parameter(Spalte::Vorname), e.vorname},
+                              {parameter(Spalte::Nachname), e.nachname},
+                              {parameter(Spalte::Wohnort), e.wohnort},
+                              {parameter(Spalte::Strasse), e.strasse},
+                              {parameter(Spalte::EMail), e.email}});
                 query.open();
                 if (!query.eof()) {
                     uebersprungen.push_back({d.zeile,
@@ -181,8 +185,13 @@ ImportErgebnis importieren(SQLite3Connection& db, const Gelesen& gelesen,
             const Eintrag& e = d->eintrag;
             const std::string nummer = eigeneNummern ? e.nummer : std::to_string(naechste++);
             const std::string& datum = gelesen.eigeneDatei ? e.datum : zeitstempel;
-            query.setSQL(Anweisungen::Einfuegen,
-                         {nummer, e.vorname, e.nachname, e.wohnort, e.strasse, e.email, datum});
+            query.setSQL(Anweisungen::Einfuegen, {{parameter(Spalte::ID), nummer},
+                                                  {parameter(Spalte::Vorname), e.vorname},
+                                                  {parameter(Spalte::Nachname), e.nachname},
+                                                  {parameter(Spalte::Wohnort), e.wohnort},
+                                                  {parameter(Spalte::Strasse), e.strasse},
+                                                  {parameter(Spalte::EMail), e.email},
+                                                  {parameter(Spalte::Datum), datum}});
             query.execSQL();
             ++ergebnis.hinzugefuegt;
         }

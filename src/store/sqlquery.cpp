@@ -21,11 +21,9 @@ SQLQuery::~SQLQuery() {
     transaction_.query_ = nullptr;
 }
 
-void SQLQuery::setSQL(const Anweisung& anweisung, std::vector<std::string> werte) {
+void SQLQuery::setSQL(const Anweisung& anweisung, std::vector<Wert> werte) {
     if (active())
         throw std::logic_error("SQLQuery1: Anweisung bei offener Abfrage geändert");
-    if (static_cast<int>(werte.size()) != anweisung.parameter)
-        throw std::logic_error("SQLQuery1: falsche Zahl von Werten für die Anweisung");
     anweisung_ = anweisung;
     werte_ = std::move(werte);
 }
@@ -44,14 +42,23 @@ void SQLQuery::prepare() {
     std::unique_ptr<sqlite3_stmt, Finalize> stmt(roh);
     if (rc != SQLITE_OK)
         verbindung.throwStatementError(rc);
-    for (int i = 0; i < static_cast<int>(werte_.size()); ++i) {
-        const std::string& w = werte_[static_cast<std::size_t>(i)];
+    // A value for a parameter the statement lacks, or a parameter left without one, is a
+    // mistake in the program; it must not run with NULL in place of a field.
+    std::vector<bool> gebunden(static_cast<std::size_t>(sqlite3_bind_parameter_count(roh)) + 1);
+    for (const Wert& w : werte_) {
+        const int stelle = sqlite3_bind_parameter_index(roh, w.name);
+        if (stelle == 0 || gebunden[static_cast<std::size_t>(stelle)])
+            throw std::logic_error(std::string("SQLQuery1: Parameter ") + w.name +
+                                   " fehlt oder kommt doppelt");
+        gebunden[static_cast<std::size_t>(stelle)] = true;
         // SQLITE_STATIC: werte_ lives unchanged while the statement does.
-        const int brc = sqlite3_bind_text(stmt.get(), i + 1, w.data(), static_cast<int>(w.size()),
-                                          SQLITE_STATIC);
+        const int brc = sqlite3_bind_text(roh, stelle, w.text.data(),
+                                          static_cast<int>(w.text.size()), SQLITE_STATIC);
         if (brc != SQLITE_OK)
             verbindung.throwStatementError(brc);
     }
+    if (werte_.size() + 1 != gebunden.size())
+        throw std::logic_error("SQLQuery1: nicht jeder Parameter hat einen Wert");
     stmt_ = std::move(stmt);
 }
 

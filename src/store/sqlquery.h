@@ -11,6 +11,12 @@
 struct sqlite3_stmt;
 class SQLTransaction;
 
+// The text for one named parameter of a statement, e.g. {":nachname", "Berg"}.
+struct Wert {
+    const char* name;
+    std::string text;
+};
+
 // The one statement object: holds the current statement with its values and, while open, its
 // result rows. Every column is read as text; NULL reads as the empty text.
 class SQLQuery {
@@ -21,8 +27,9 @@ class SQLQuery {
     SQLQuery& operator=(const SQLQuery&) = delete;
     ~SQLQuery();
 
-    // Replaces the statement and its values; only while closed.
-    void setSQL(const Anweisung& anweisung, std::vector<std::string> werte = {});
+    // Replaces the statement and its values; only while closed. Running it fails unless the
+    // values name every parameter of the statement and nothing else.
+    void setSQL(const Anweisung& anweisung, std::vector<Wert> werte = {});
     // The current statement's text, "" before the first setSQL.
     const char* sql() const { return anweisung_ ? anweisung_->sql : ""; }
 
@@ -51,7 +58,7 @@ class SQLQuery {
 
     SQLTransaction& transaction_;
     std::optional<Anweisung> anweisung_;
-    std::vector<std::string> werte_;
+    std::vector<Wert> werte_;
     std::unique_ptr<sqlite3_stmt, Finalize> stmt_;
     bool eof_ = true;
     int spalten_ = 0;

@@ -135,9 +135,10 @@ std::size_t Textsaetze::speicher() const {
     return summe + (anfang_.size() + 63) / 64 * 512;
 }
 
-std::string_view Zeilenpuffer::wert(std::size_t zeile, int spalte) const {
-    if (zeile >= zeilen() || spalte < 0 || spalte >= Spalten)
+std::string_view Zeilenpuffer::wert(std::size_t zeile, Spalte spalte) const {
+    const auto s = static_cast<std::size_t>(spalte);
+    if (zeile >= zeilen() || s >= SpaltenZahl)
         throw std::out_of_range("Zeilenpuffer: keine Zeile " + std::to_string(zeile) + ", Spalte " +
-                                std::to_string(spalte));
-    return saetze_.feld(zeile, static_cast<std::size_t>(spalte));
+                                std::to_string(s));
+    return saetze_.feld(zeile, s);
 }

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <deque>
 #include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include "spalten.h"
 
 // Records of a few texts each, for a million rows at a time. Every record lies contiguous in
 // blocks that never move, each value after its length (one byte below 128), so appending
@@ -44,22 +45,7 @@ class Textsaetze {
 // The seven column texts of every row of the last load; row i belongs to list entry i.
 class Zeilenpuffer {
   public:
-    static constexpr int Spalten = 7;
-    using Zeile = std::array<std::string_view, Spalten>;
-
-    // A view of one column as a sequence: spalte(c)[i] is column c of row i.
-    class Spalte {
-      public:
-        Spalte(const Zeilenpuffer& puffer, int spalte) : puffer_(&puffer), spalte_(spalte) {}
-        std::string_view operator[](std::size_t zeile) const {
-            return puffer_->wert(zeile, spalte_);
-        }
-        std::size_t size() const { return puffer_->zeilen(); }
-
-      private:
-        const Zeilenpuffer* puffer_;
-        int spalte_;
-    };
+    using Zeile = Spaltenwerte<std::string_view>;
 
     // Empties the rows but keeps the memory for the next load of similar size.
     void leeren() { saetze_.leeren(); }
@@ -67,9 +53,8 @@ class Zeilenpuffer {
 
     std::size_t zeilen() const { return saetze_.anzahl(); }
     bool leer() const { return zeilen() == 0; }
-    // Column 0..6 of row 0..zeilen()-1; throws std::out_of_range outside.
-    std::string_view wert(std::size_t zeile, int spalte) const;
-    Spalte spalte(int s) const { return Spalte(*this, s); }
+    // One column of row 0..zeilen()-1; throws std::out_of_range outside.
+    std::string_view wert(std::size_t zeile, Spalte spalte) const;
 
     // Bytes held, for the memory measurements.
     std::size_t speicher() const { return saetze_.speicher(); }

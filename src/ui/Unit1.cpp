@@ -7,10 +7,6 @@
 
 namespace {
 
-constexpr Feld DetailFelder[] = {Feld::EditNummer,      Feld::EditVorname, Feld::EditNachname,
-                                 Feld::EditOrt,         Feld::EditStrasse, Feld::EditMail,
-                                 Feld::EditDatumEintrag};
-
 struct Hinweis {
     const char* steuerelement;
     const char* text;
@@ -124,17 +120,17 @@ void TForm1::LadenBeginnen() {
 
 void TForm1::ErgebnisLaden() {
     std::string zeile;
+    Zeilenpuffer::Zeile werte;
     while (!SQLQuery1.eof()) {
-        const Zeilenpuffer::Zeile werte{SQLQuery1.field(0), SQLQuery1.field(1), SQLQuery1.field(2),
-                                        SQLQuery1.field(3), SQLQuery1.field(4), SQLQuery1.field(5),
-                                        SQLQuery1.field(6)};
+        for (Spalte s : AlleSpalten)
+            werte[s] = SQLQuery1.field(static_cast<int>(s));
         Zeilenpuffer_.zeileAnfuegen(werte);
 
-        zeile.assign(werte[0]);
+        zeile.assign(werte[Spalte::ID]);
         zeile += ' ';
-        zeile += werte[2];
+        zeile += werte[Spalte::Nachname];
         zeile += ", ";
-        zeile += werte[1];
+        zeile += werte[Spalte::Vorname];
         fenster_.listeAnfuegen(zeile);
 
         // Counted before advancing: when reading the next row fails, this one is in cache and
@@ -147,9 +143,8 @@ void TForm1::ErgebnisLaden() {
 void TForm1::ZeileAnzeigen(int zeile) {
     if (zeile < 0 || zeile >= Zeilenzahl)
         throw std::out_of_range("Keine Zeile " + std::to_string(zeile) + " in der Liste");
-    for (int spalte = 0; spalte < Zeilenpuffer::Spalten; ++spalte)
-        fenster_.setzeText(DetailFelder[spalte],
-                           Zeilenpuffer_.wert(static_cast<std::size_t>(zeile), spalte));
+    for (Spalte s : AlleSpalten)
+        fenster_.setzeText(detailfeld(s), Zeilenpuffer_.wert(static_cast<std::size_t>(zeile), s));
 }
 
 void TForm1::DatenZeigen() {
@@ -231,30 +226,31 @@ void TForm1::ButtonNeuClick() {
     SQLQuery1.close();
 
     fenster_.hinzuZeigen(true);
-    for (Feld f : {Feld::EditVorname, Feld::EditNachname, Feld::EditNummer, Feld::EditOrt,
-                   Feld::EditStrasse, Feld::EditMail, Feld::EditDatumEintrag})
-        fenster_.setzeText(f, "");
+    DetailsLeeren(true);
     fenster_.setzeText(Feld::EditNummer, vorschlag);
 }
 
-void TForm1::ButtonHinzuClick() {
-    std::string vorname = fenster_.text(Feld::EditVorname);
-    std::string nachname = fenster_.text(Feld::EditNachname);
-    std::string nummer = fenster_.text(Feld::EditNummer);
-    std::string ort = fenster_.text(Feld::EditOrt);
-    std::string strasse = fenster_.text(Feld::EditStrasse);
-    std::string mail = fenster_.text(Feld::EditMail);
-    std::string stempel = Zeitstempel();
+// The entry as typed, stamped with the time of now: the values of insert and change.
+std::vector<Wert> TForm1::Eintragswerte() const {
+    std::vector<Wert> werte;
+    for (Spalte s : AlleSpalten)
+        werte.push_back(
+            {parameter(s), s == Spalte::Datum ? Zeitstempel() : fenster_.text(detailfeld(s))});
+    return werte;
+}
 
+void TForm1::DetailsLeeren(bool mitDatum) {
+    for (Spalte s : AlleSpalten)
+        if (mitDatum || s != Spalte::Datum)
+            fenster_.setzeText(detailfeld(s), "");
+}
+
+void TForm1::ButtonHinzuClick() {
     SQLQuery1.close();
-    SQLQuery1.setSQL(Anweisungen::Einfuegen,
-                     {std::move(nummer), std::move(vorname), std::move(nachname), std::move(ort),
-                      std::move(strasse), std::move(mail), std::move(stempel)});
+    SQLQuery1.setSQL(Anweisungen::Einfuegen, Eintragswerte());
     SQLQuery1.execSQL();
 
-    for (Feld f : {Feld::EditVorname, Feld::EditNachname, Feld::EditNummer, Feld::EditOrt,
-                   Feld::EditStrasse, Feld::EditMail})
-        fenster_.setzeText(f, "");
+    DetailsLeeren(false);
     SQLTransaction1.commit();
 
     ErstenAuswaehlen = true;
@@ -263,23 +259,11 @@ void TForm1::ButtonHinzuClick() {
 }
 
 void TForm1::ButtonAendernClick() {
-    std::string vorname = fenster_.text(Feld::EditVorname);
-    std::string nachname = fenster_.text(Feld::EditNachname);
-    std::string ort = fenster_.text(Feld::EditOrt);
-    std::string strasse = fenster_.text(Feld::EditStrasse);
-    std::string mail = fenster_.text(Feld::EditMail);
-    std::string nummer = fenster_.text(Feld::EditNummer);
-    std::string stempel = Zeitstempel();
-
     SQLQuery1.close();
-    SQLQuery1.setSQL(Anweisungen::Aendern,
-                     {std::move(nachname), std::move(vorname), std::move(ort), std::move(strasse),
-                      std::move(mail), std::move(stempel), std::move(nummer)});
+    SQLQuery1.setSQL(Anweisungen::Aendern, Eintragswerte());
     SQLQuery1.execSQL();
 
-    for (Feld f : {Feld::EditVorname, Feld::EditNachname, Feld::EditNummer, Feld::EditOrt,
-                   Feld::EditStrasse, Feld::EditMail, Feld::EditDatumEintrag})
-        fenster_.setzeText(f, "");
+    DetailsLeeren(true);
     SQLTransaction1.commit();
 
     ErstenAuswaehlen = true;
@@ -294,7 +278,8 @@ void TForm1::ButtonLoeschenClick() {
         return;
 
     SQLQuery1.close();
-    SQLQuery1.setSQL(Anweisungen::Loeschen, {fenster_.text(Feld::EditNummer)});
+    SQLQuery1.setSQL(Anweisungen::Loeschen,
+                     {{parameter(Spalte::ID), fenster_.text(Feld::EditNummer)}});
     SQLQuery1.execSQL();
     SQLTransaction1.commit();
     DatenZeigen();
@@ -311,7 +296,7 @@ void TForm1::Suchen(const Anweisung& anweisung) {
             c = '%';
 
     SQLQuery1.close();
-    SQLQuery1.setSQL(anweisung, {std::move(muster)});
+    SQLQuery1.setSQL(anweisung, {{Anweisungen::Muster, std::move(muster)}});
     SQLQuery1.open();
     ErgebnisLaden();
 

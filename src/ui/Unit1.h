@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "hauptfenster.h"
 #include "sqlite3connection.h"
@@ -66,6 +67,8 @@ class TForm1 {
     void LadenBeginnen();
     void ErgebnisLaden();
     void ZeileAnzeigen(int zeile);
+    std::vector<Wert> Eintragswerte() const;
+    void DetailsLeeren(bool mitDatum);
     void Suchen(const Anweisung& anweisung);
     std::string Zeitstempel() const;
     std::string Uhrzeit(const Zeitpunkt& t, bool mitSekunden) const;

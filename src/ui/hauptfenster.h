@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-// The eight edit fields the logic reads and writes; the first seven show columns 0 to 6.
+#include "spalten.h"
+
+// The eight edit fields the logic reads and writes.
 enum class Feld {
     EditNummer,
     EditVorname,
@@ -15,6 +17,27 @@ enum class Feld {
     EditDatumEintrag,
     EditSuchfeld,
 };
+
+// The detail field that shows the column.
+constexpr Feld detailfeld(Spalte s) {
+    switch (s) {
+        case Spalte::ID:
+            return Feld::EditNummer;
+        case Spalte::Vorname:
+            return Feld::EditVorname;
+        case Spalte::Nachname:
+            return Feld::EditNachname;
+        case Spalte::Wohnort:
+            return Feld::EditOrt;
+        case Spalte::Strasse:
+            return Feld::EditStrasse;
+        case Spalte::EMail:
+            return Feld::EditMail;
+        case Spalte::Datum:
+            return Feld::EditDatumEintrag;
+    }
+    return Feld::EditSuchfeld;
+}
 
 enum class Beschriftung { LabelDatum, LabelZeit };
 

@@ -90,9 +90,9 @@ void ListeTest::linesAreNumberSurnameCommaFirstName() {
         // The line is built from the cached row it stands for.
         const auto& puffer = form.zeilenpuffer();
         const auto z = static_cast<std::size_t>(i);
-        QCOMPARE(QString::fromStdString(std::string(puffer.wert(z, 0)) + ' ' +
-                                        std::string(puffer.wert(z, 2)) + ", " +
-                                        std::string(puffer.wert(z, 1))),
+        QCOMPARE(QString::fromStdString(std::string(puffer.wert(z, Spalte::ID)) + ' ' +
+                                        std::string(puffer.wert(z, Spalte::Nachname)) + ", " +
+                                        std::string(puffer.wert(z, Spalte::Vorname))),
                  erwartet[z]);
     }
     QVERIFY(!modell.index(modell.rowCount()).isValid());

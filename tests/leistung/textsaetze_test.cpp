@@ -24,9 +24,9 @@ void laden(Zeilenpuffer& p, const std::vector<generator::Zeile>& zeilen) {
 void pruefeGleich(const Zeilenpuffer& p, const std::vector<generator::Zeile>& zeilen) {
     ASSERT_EQ(p.zeilen(), zeilen.size());
     for (std::size_t i = 0; i < zeilen.size(); ++i)
-        for (int s = 0; s < Zeilenpuffer::Spalten; ++s)
+        for (Spalte s : AlleSpalten)
             ASSERT_EQ(p.wert(i, s), zeilen[i][static_cast<std::size_t>(s)])
-                << "Zeile " << i << ", Spalte " << s;
+                << "Zeile " << i << ", Spalte " << static_cast<int>(s);
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ TEST(Zeilenpuffer, HoldsAManyBlockLoadAndReusesItsMemoryForTheNext) {
     pruefeGleich(p, zeilen);
     EXPECT_EQ(p.speicher(), speicher);
 
-    EXPECT_THROW(p.wert(zeilen.size(), 0), std::out_of_range);
-    EXPECT_THROW(p.wert(0, Zeilenpuffer::Spalten), std::out_of_range);
-    EXPECT_THROW(p.wert(0, -1), std::out_of_range);
+    EXPECT_THROW(p.wert(zeilen.size(), Spalte::ID), std::out_of_range);
+    EXPECT_THROW(p.wert(0, static_cast<Spalte>(SpaltenZahl)), std::out_of_range);
+    EXPECT_THROW(p.wert(0, static_cast<Spalte>(-1)), std::out_of_range);
 }

@@ -18,6 +18,14 @@ using namespace testhilfen;
 
 namespace {
 
+// A row's values for the insert and the change, each under its column's parameter.
+std::vector<Wert> werteVon(const Zeile& z) {
+    std::vector<Wert> werte;
+    for (Spalte s : AlleSpalten)
+        werte.push_back({parameter(s), z[s]});
+    return werte;
+}
+
 // The three components as the window holds them.
 struct Komponenten {
     SQLite3Connection verbindung;
@@ -25,14 +33,14 @@ struct Komponenten {
     SQLQuery abfrage{transaktion};
     explicit Komponenten(const std::string& datei) { verbindung.setDatabaseName(datei); }
 
-    void einfuegen(std::vector<std::string> werte) {
+    void einfuegen(const Zeile& zeile) {
         abfrage.close();
-        abfrage.setSQL(Anweisungen::Einfuegen, std::move(werte));
+        abfrage.setSQL(Anweisungen::Einfuegen, werteVon(zeile));
         abfrage.execSQL();
     }
     // Opens the statement and reads every row as the program does.
     std::vector<std::vector<std::string>> lesen(const Anweisung& anweisung,
-                                                std::vector<std::string> werte = {}) {
+                                                std::vector<Wert> werte = {}) {
         abfrage.close();
         abfrage.setSQL(anweisung, std::move(werte));
         abfrage.open();
@@ -150,7 +158,7 @@ TEST_F(Store, StatementErrorsCarryTheConnectionNameAndTheLibraryMessage) {
         const char* name;
         std::function<void(const std::string&)> vorbereiten;
         Anweisung anweisung;
-        std::vector<std::string> werte;
+        std::vector<Wert> werte;
         const char* meldung;
         int code;
     };
@@ -166,15 +174,13 @@ TEST_F(Store, StatementErrorsCarryTheConnectionNameAndTheLibraryMessage) {
              sql(d, "CREATE TABLE Namen (ID, Vorname, Nachname, Wohnort, Strasse)");
          },
          Anweisungen::SucheDatum,
-         {"%"},
+         {{Anweisungen::Muster, "%"}},
          "SQLite3Connection1 : no such column: Datum",
          1},
         {"duplicate number",
          [](const std::string& d) { erzeugeDatenbank(d, Schema::IntegerPrimaryKey, {Anna}); },
-         Anweisungen::Einfuegen,
-         {"1", "", "", "", "", "", ""},
-         "SQLite3Connection1 : UNIQUE constraint failed: Namen.ID",
-         19},
+         Anweisungen::Einfuegen, werteVon({"1", "", "", "", "", "", ""}),
+         "SQLite3Connection1 : UNIQUE constraint failed: Namen.ID", 19},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -263,17 +269,16 @@ TEST_F(Store, AResultWithFewerColumnsThanTheStatementNeedsIsAnError) {
 
 TEST_F(Store, ValuesAreStoredAndReadBackExactlyAsText) {
     erzeugeDatenbank(datei, Schema::IntegerPrimaryKey);
-    const std::vector<std::string> werte = {
+    const Zeile werte = {
         "5", R"(O'Brien)", R"(Der "Alte")", "'); DROP TABLE Namen; --", "50%_x", "Straße ß äöü",
         ""};
     Komponenten k(datei);
     k.einfuegen(werte);
     k.transaktion.commit();
 
-    EXPECT_EQ(k.lesen(Anweisungen::Probe), (std::vector<std::vector<std::string>>{werte}));
-    const auto imFile = zeilen(datei);
-    ASSERT_EQ(imFile.size(), 1u);
-    EXPECT_EQ(std::vector<std::string>(imFile[0].begin(), imFile[0].end()), werte);
+    EXPECT_EQ(k.lesen(Anweisungen::Probe),
+              (std::vector<std::vector<std::string>>{{werte.begin(), werte.end()}}));
+    EXPECT_EQ(zeilen(datei), std::vector<Zeile>{werte});
 }
 
 TEST_F(Store, NullReadsAsEmptyTextAndIntegersAsTheirDigits) {
@@ -326,12 +331,13 @@ TEST_F(Store, ANumberReachesOnlyTheRowsThatShowItInTheList) {
         f.anlegen(d);
         const auto vorher = nummern(d, "1");
         Komponenten k(d);
-        k.abfrage.setSQL(Anweisungen::Aendern, {"Neu", "x", "o", "s", "m", "d", f.nummer});
+        k.abfrage.setSQL(Anweisungen::Aendern,
+                         werteVon({f.nummer, "x", "Neu", "o", "s", "m", "d"}));
         k.abfrage.execSQL();
         k.transaktion.commit();
         EXPECT_EQ(nummern(d, "Nachname = 'Neu'"), f.erreicht);
 
-        k.abfrage.setSQL(Anweisungen::Loeschen, {f.nummer});
+        k.abfrage.setSQL(Anweisungen::Loeschen, {{parameter(Spalte::ID), f.nummer}});
         k.abfrage.execSQL();
         k.transaktion.commit();
         std::vector<std::string> rest;
@@ -340,6 +346,36 @@ TEST_F(Store, ANumberReachesOnlyTheRowsThatShowItInTheList) {
                 rest.push_back(n);
         EXPECT_EQ(nummern(d, "1"), rest);
     }
+}
+
+// Values go by name: one for a parameter the statement lacks, one given twice, or a parameter
+// left without one stops the statement before it changes anything.
+TEST_F(Store, ValuesMustNameEveryParameterOfTheStatementAndNothingElse) {
+    erzeugeDatenbank(datei, Schema::IntegerPrimaryKey, {Anna});
+    auto ohneDatum = werteVon({"1", "x", "Neu", "o", "s", "m", "d"});
+    ohneDatum.pop_back();
+    struct Fall {
+        const char* name;
+        Anweisung anweisung;
+        std::vector<Wert> werte;
+    };
+    const std::vector<Fall> faelle = {
+        {"unknown name", Anweisungen::Loeschen, {{":nummer", "1"}}},
+        {"given twice", Anweisungen::Loeschen, {{":id", "1"}, {":id", "1"}}},
+        {"one missing", Anweisungen::Aendern, ohneDatum},
+        {"none for a search", Anweisungen::SucheName, {}},
+        {"one too many", Anweisungen::Probe, {{Anweisungen::Muster, "%"}}},
+    };
+    Komponenten k(datei);
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        k.abfrage.setSQL(f.anweisung, f.werte);
+        EXPECT_THROW(f.anweisung.mindestSpalten > 0 ? k.abfrage.open() : k.abfrage.execSQL(),
+                     std::logic_error);
+        EXPECT_FALSE(k.abfrage.active());
+        EXPECT_FALSE(k.transaktion.active());
+    }
+    EXPECT_EQ(zeilen(datei), std::vector<Zeile>{Anna});
 }
 
 TEST_F(Store, TheStatementCanOnlyBeReplacedWhileClosed) {

@@ -61,10 +61,9 @@ void erzeugeDatenbank(const std::string& datei, Schema schema, const std::vector
                                         &roh, nullptr));
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(roh, sqlite3_finalize);
     for (const Zeile& z : zs) {
-        for (int i = 0; i < 7; ++i)
-            sqlite3_bind_text(roh, i + 1, z[static_cast<std::size_t>(i)].data(),
-                              static_cast<int>(z[static_cast<std::size_t>(i)].size()),
-                              SQLITE_TRANSIENT);
+        for (std::size_t i = 0; i < z.size(); ++i)
+            sqlite3_bind_text(roh, static_cast<int>(i) + 1, z[i].data(),
+                              static_cast<int>(z[i].size()), SQLITE_TRANSIENT);
         pruefe(db.get(), sqlite3_step(roh));
         sqlite3_reset(roh);
     }
@@ -97,7 +96,7 @@ std::vector<Zeile> zeilen(const std::string& datei) {
     std::vector<Zeile> ergebnis;
     for (const auto& z : abfrage(datei, "SELECT * FROM Namen ORDER BY rowid")) {
         Zeile zeile;
-        for (std::size_t i = 0; i < 7 && i < z.size(); ++i)
+        for (std::size_t i = 0; i < zeile.size() && i < z.size(); ++i)
             zeile[i] = z[i];
         ergebnis.push_back(zeile);
     }

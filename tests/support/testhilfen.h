@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "spalten.h"
 #include "uhr.h"
 
 namespace testhilfen {
@@ -24,7 +25,7 @@ class TempVerzeichnis {
     std::filesystem::path pfad_;
 };
 
-using Zeile = std::array<std::string, 7>;
+using Zeile = Spaltenwerte<std::string>;
 
 enum class Schema {
     IntegerPrimaryKey,  // ID INTEGER PRIMARY KEY, the other columns TEXT

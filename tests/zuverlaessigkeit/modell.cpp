@@ -78,7 +78,7 @@ Modell::Modell(bool mitSchluessel, const std::vector<Werte>& start)
     : mitSchluessel_(mitSchluessel) {
     std::int64_t rowid = 0;
     for (const Werte& w : start)
-        tabelle.push_back({mitSchluessel ? std::stoll(w[0]) : ++rowid, w});
+        tabelle.push_back({mitSchluessel ? std::stoll(w[Spalte::ID]) : ++rowid, w});
     std::sort(tabelle.begin(), tabelle.end(),
               [](const Zeile& a, const Zeile& b) { return a.rowid < b.rowid; });
 }
@@ -97,7 +97,7 @@ std::string Modell::stempel() const {
 }
 
 bool Modell::trifft(const Zeile& z, const std::string& nummer) const {
-    return z.w[0] == nummer;
+    return z.w[Spalte::ID] == nummer;
 }
 
 void Modell::formCreate() {
@@ -119,7 +119,8 @@ void Modell::laden(const std::vector<const Zeile*>& zeilen) {
     puffer.clear();
     for (const Zeile* z : zeilen) {
         puffer.push_back(z->w);
-        liste.push_back(z->w[0] + " " + z->w[2] + ", " + z->w[1]);
+        liste.push_back(z->w[Spalte::ID] + " " + z->w[Spalte::Nachname] + ", " +
+                        z->w[Spalte::Vorname]);
         ++zeilenzahl;
     }
 }
@@ -133,8 +134,12 @@ void Modell::datenZeigen() {
     std::vector<const Zeile*> z;
     for (const Zeile& r : tabelle)
         z.push_back(&r);  // rowid order: the order of the table scan, and of ties
-    const auto nachId = [](const Zeile* a, const Zeile* b) { return a->w[0] < b->w[0]; };
-    const auto nachName = [](const Zeile* a, const Zeile* b) { return a->w[2] < b->w[2]; };
+    const auto nachId = [](const Zeile* a, const Zeile* b) {
+        return a->w[Spalte::ID] < b->w[Spalte::ID];
+    };
+    const auto nachName = [](const Zeile* a, const Zeile* b) {
+        return a->w[Spalte::Nachname] < b->w[Spalte::Nachname];
+    };
     if (sortNum) {
         if (!mitSchluessel_)
             std::stable_sort(z.begin(), z.end(), nachId);
@@ -199,8 +204,8 @@ void Modell::neu() {
     // One more than the highest number made of digits alone (at most 18), 1 without one.
     long long hoechste = 0;
     for (const Zeile& z : tabelle)
-        if (ganzzahl(z.w[0]) && z.w[0].size() <= 18)
-            hoechste = std::max(hoechste, std::stoll(z.w[0]));
+        if (ganzzahl(z.w[Spalte::ID]) && z.w[Spalte::ID].size() <= 18)
+            hoechste = std::max(hoechste, std::stoll(z.w[Spalte::ID]));
     hinzu = true;
     for (std::size_t s = 0; s < 7; ++s)
         felder[s].clear();
@@ -212,11 +217,11 @@ void Modell::hinzufuegen() {
     std::int64_t rowid = 1;
     if (mitSchluessel_) {
         // The number becomes the rowid; the proposals are plain decimal numbers or empty.
-        if (!ganzzahl(w[0]) || (w[0].size() > 1 && w[0][0] == '0')) {
+        if (!ganzzahl(w[Spalte::ID]) || (w[Spalte::ID].size() > 1 && w[Spalte::ID][0] == '0')) {
             fehler.push_back("SQLite3Connection1 : datatype mismatch");
             return;
         }
-        rowid = std::stoll(w[0]);
+        rowid = std::stoll(w[Spalte::ID]);
         for (const Zeile& z : tabelle)
             if (z.rowid == rowid) {
                 fehler.push_back("SQLite3Connection1 : UNIQUE constraint failed: Namen.ID");
@@ -241,7 +246,7 @@ void Modell::aendern() {
         if (trifft(z, nummer)) {
             for (std::size_t s = 1; s < 6; ++s)
                 z.w[s] = felder[s];
-            z.w[6] = stempel();
+            z.w[Spalte::Datum] = stempel();
         }
     for (std::size_t s = 0; s < 7; ++s)
         felder[s].clear();
@@ -267,20 +272,21 @@ void Modell::suchen(Suche s) {
         bool ja = false;
         switch (s) {
             case Suche::Name:
-                ja = like(muster, w[2]);
+                ja = like(muster, w[Spalte::Nachname]);
                 break;
             case Suche::Ort:
-                ja = like(muster, teil(w[3], 7));
+                ja = like(muster, teil(w[Spalte::Wohnort], 7));
                 break;
             case Suche::Datum:
-                ja = like(muster, teil(w[6], 1, 10));
+                ja = like(muster, teil(w[Spalte::Datum], 1, 10));
                 break;
             case Suche::PLZ:
-                ja = like(muster, teil(w[3], 1, 5));
+                ja = like(muster, teil(w[Spalte::Wohnort], 1, 5));
                 break;
             case Suche::Alle:
-                ja = like(muster, w[2]) || like(muster, w[0]) || like(muster, w[1]) ||
-                     like(muster, w[3]) || like(muster, w[6]);
+                ja = like(muster, w[Spalte::Nachname]) || like(muster, w[Spalte::ID]) ||
+                     like(muster, w[Spalte::Vorname]) || like(muster, w[Spalte::Wohnort]) ||
+                     like(muster, w[Spalte::Datum]);
                 break;
         }
         if (ja)

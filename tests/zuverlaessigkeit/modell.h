@@ -10,11 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "testhilfen.h"
 #include "uhr.h"
 
 namespace zuv {
 
-using Werte = std::array<std::string, 7>;  // ID, Vorname, Nachname, Wohnort, Strasse, EMail, Datum
+using Werte = testhilfen::Zeile;
 
 // SQLite's LIKE without ESCAPE: % any run, _ any one character, A-Z without regard to case.
 bool like(std::string_view muster, std::string_view text);

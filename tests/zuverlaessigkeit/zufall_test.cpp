@@ -132,9 +132,8 @@ std::string vergleichen(const Programm& p, const Modell& m, const std::string& d
     const auto& puffer = p.form.zeilenpuffer();
     bool pufferGleich = puffer.zeilen() == m.puffer.size();
     for (std::size_t i = 0; pufferGleich && i < m.puffer.size(); ++i)
-        for (int s = 0; s < 7; ++s)
-            pufferGleich =
-                pufferGleich && puffer.wert(i, s) == m.puffer[i][static_cast<std::size_t>(s)];
+        for (Spalte s : AlleSpalten)
+            pufferGleich = pufferGleich && puffer.wert(i, s) == m.puffer[i][s];
     if (!pufferGleich)
         d << "row cache differs\n";
     std::vector<Werte> datei;
