@@ -8,20 +8,20 @@
 namespace {
 
 struct Hinweis {
-    const char* steuerelement;
+    Steuerelement steuerelement;
     const char* text;
 };
 // "Z -> A" sorts descending yet says "Aufwärts": that is how users know these buttons.
 constexpr Hinweis Hinweise[] = {
-    {"ButtonZA", "Aufwärts sortieren"},
-    {"ButtonAZ", "Abwärts sortieren"},
-    {"ButtonNummer", "Nach Nummern sortieren"},
-    {"ButtonVor", "nächster Datensatz"},
-    {"ButtonZurueck", "vorheriger Datensatz"},
-    {"ImageHilfe", "Hilfe zur Suchfunktion"},
-    {"ButtonSuchenAlle", "Alle Einträge durchsuchen"},
-    {"ButtonSucheName", "Nachnamen durchsuchen"},
-    {"ButtonSucheOrt", "Wohnorte durchsuchen"},
+    {Steuerelement::ButtonZA, "Aufwärts sortieren"},
+    {Steuerelement::ButtonAZ, "Abwärts sortieren"},
+    {Steuerelement::ButtonNummer, "Nach Nummern sortieren"},
+    {Steuerelement::ButtonVor, "nächster Datensatz"},
+    {Steuerelement::ButtonZurueck, "vorheriger Datensatz"},
+    {Steuerelement::ImageHilfe, "Hilfe zur Suchfunktion"},
+    {Steuerelement::ButtonSuchenAlle, "Alle Einträge durchsuchen"},
+    {Steuerelement::ButtonSucheName, "Nachnamen durchsuchen"},
+    {Steuerelement::ButtonSucheOrt, "Wohnorte durchsuchen"},
 };
 
 std::string zweistellig(int wert) {
@@ -273,8 +273,7 @@ void TForm1::ButtonAendernClick() {
 void TForm1::ButtonLoeschenClick() {
     const std::string frage = "Datensatz " + fenster_.text(Feld::EditNummer) + " (" +
                               fenster_.text(Feld::EditNachname) + ") löschen?";
-    if (fenster_.frage("Bestätigung", frage, DialogArt::Frage, {Knopf::Ja, Knopf::Nein},
-                       Knopf::Nein) != Knopf::Ja)
+    if (fenster_.frage("Bestätigung", frage, {Knopf::Ja, Knopf::Nein}, Knopf::Nein) != Knopf::Ja)
         return;
 
     SQLQuery1.close();
@@ -330,5 +329,5 @@ void TForm1::EditSuchfeldKeyPress(char32_t zeichen) {
 }
 
 void TForm1::ImageHilfeClick() {
-    fenster_.frage("Info", Hilfetext, DialogArt::Frage, {Knopf::OK}, Knopf::OK);
+    fenster_.frage("Info", Hilfetext, {Knopf::OK}, Knopf::OK);
 }

@@ -1,10 +1,55 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "spalten.h"
+
+// Every control of the main window, in creation order.
+enum class Steuerelement {
+    ButtonNeu,
+    LabelUeberschrift,
+    ListBox1,
+    ButtonLoeschen,
+    LabelNummer,
+    EditVorname,
+    ButtonHinzu,
+    EditNachname,
+    EditNummer,
+    LabelVorname,
+    LabelNachname,
+    LabelOrt,
+    EditOrt,
+    ButtonAendern,
+    EditStrasse,
+    LabelStrasse,
+    LabelMail,
+    EditMail,
+    ButtonSuchenAlle,
+    EditSuchfeld,
+    ButtonZA,
+    ButtonAZ,
+    ButtonNummer,
+    LabelSort,
+    ButtonVor,
+    ButtonZurueck,
+    LabelNavigation,
+    LabelSuchen,
+    ButtonSucheName,
+    ImageHilfe,
+    ButtonSucheOrt,
+    LabelDatum,
+    EditDatumEintrag,
+    LabelZeit,
+    LabelAenderung,
+    ButtonSucheDatum,
+    Label1,
+    ButtonPLZ,
+};
+inline constexpr std::size_t SteuerelementZahl =
+    static_cast<std::size_t>(Steuerelement::ButtonPLZ) + 1;
 
 // The eight edit fields the logic reads and writes.
 enum class Feld {
@@ -41,7 +86,31 @@ constexpr Feld detailfeld(Spalte s) {
 
 enum class Beschriftung { LabelDatum, LabelZeit };
 
-enum class DialogArt { Frage };
+constexpr Steuerelement steuerelement(Feld f) {
+    switch (f) {
+        case Feld::EditNummer:
+            return Steuerelement::EditNummer;
+        case Feld::EditVorname:
+            return Steuerelement::EditVorname;
+        case Feld::EditNachname:
+            return Steuerelement::EditNachname;
+        case Feld::EditOrt:
+            return Steuerelement::EditOrt;
+        case Feld::EditStrasse:
+            return Steuerelement::EditStrasse;
+        case Feld::EditMail:
+            return Steuerelement::EditMail;
+        case Feld::EditDatumEintrag:
+            return Steuerelement::EditDatumEintrag;
+        case Feld::EditSuchfeld:
+            return Steuerelement::EditSuchfeld;
+    }
+    return Steuerelement::EditSuchfeld;
+}
+
+constexpr Steuerelement steuerelement(Beschriftung b) {
+    return b == Beschriftung::LabelDatum ? Steuerelement::LabelDatum : Steuerelement::LabelZeit;
+}
 
 // Buttons of the question dialog, shown in this order. Abbrechen is never shown: it is the
 // answer when the dialog is left with Escape or by its frame.
@@ -67,8 +136,8 @@ class Hauptfenster {
 
     virtual void hinzuZeigen(bool sichtbar) = 0;  // ButtonHinzu
 
-    // Gives the control of that name a hint and switches hint display on for it.
-    virtual void setzeHinweis(std::string_view steuerelement, std::string_view hinweis) = 0;
+    // Gives the control a hint and switches hint display on for it.
+    virtual void setzeHinweis(Steuerelement steuerelement, std::string_view hinweis) = 0;
 
     // Clicks ButtonSuchenAlle as the user would.
     virtual void suchenAlleKlicken() = 0;
@@ -76,7 +145,7 @@ class Hauptfenster {
     // Modal box titled "Datenbank", no icon, one OK button.
     virtual void nachricht(std::string_view text) = 0;
     // Modal question; returns the button pressed, Abbrechen for Escape or the frame.
-    virtual Knopf frage(std::string_view titel, std::string_view text, DialogArt art,
+    virtual Knopf frage(std::string_view titel, std::string_view text,
                         std::initializer_list<Knopf> knoepfe, Knopf standard) = 0;
     // The top-level error dialog for an error that escaped a handler. Returns when the user
     // lets the program go on; choosing to end it ends the process there.

@@ -18,7 +18,7 @@ namespace {
 
 enum class Typ { Knopf, Beschriftung, Eingabe, Liste, Bild };
 
-struct Steuerelement {
+struct Erwartet {
     const char* name;
     Typ typ;
     const char* text;
@@ -26,7 +26,7 @@ struct Steuerelement {
 };
 
 // Every control of the window, in creation order, as the user meets it.
-constexpr Steuerelement Steuerelemente[] = {
+constexpr Erwartet Steuerelemente[] = {
     {"ButtonNeu", Typ::Knopf, "Neuer Eintrag", true},
     {"LabelUeberschrift", Typ::Beschriftung, "Datenbank Adressen", false},
     {"ListBox1", Typ::Liste, "", false},
@@ -138,7 +138,7 @@ class AufbauTest : public QObject {
     void steuerelementeInErstellungsreihenfolge() {
         QtHauptfenster fenster;
         QStringList erwartet;
-        for (const Steuerelement& s : Steuerelemente)
+        for (const Erwartet& s : Steuerelemente)
             erwartet << QString::fromLatin1(s.name);
         QStringList gebaut;
         for (const QWidget* w : fenster.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -153,7 +153,7 @@ class AufbauTest : public QObject {
     }
     void steuerelement() {
         QFETCH(int, index);
-        const Steuerelement& s = Steuerelemente[index];
+        const Erwartet& s = Steuerelemente[index];
         QtHauptfenster fenster;
         const auto* w = fenster.findChild<QWidget*>(QString::fromLatin1(s.name));
         QVERIFY(w);
@@ -287,7 +287,7 @@ class AufbauTest : public QObject {
         // Without a window manager nobody else activates it.
         fenster.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&fenster));
-        for (const Steuerelement& s : Steuerelemente) {
+        for (const Erwartet& s : Steuerelemente) {
             const bool versteckt = QByteArray(s.name) == "ButtonHinzu";
             QVERIFY2(fenster.findChild<QWidget*>(s.name)->isVisible() != versteckt, s.name);
         }
@@ -312,11 +312,11 @@ class AufbauTest : public QObject {
 
     void hinweiseNachFormCreate() {
         QtHauptfenster ohneStart;
-        for (const Steuerelement& s : Steuerelemente)
+        for (const Erwartet& s : Steuerelemente)
             QVERIFY2(ohneStart.findChild<QWidget*>(s.name)->toolTip().isEmpty(), s.name);
 
         FormFenster f(ZweiEintraege);
-        for (const Steuerelement& s : Steuerelemente) {
+        for (const Erwartet& s : Steuerelemente) {
             const auto it = Hinweise.find(QString::fromLatin1(s.name));
             QCOMPARE(f.kind<QWidget>(s.name)->toolTip(),
                      it == Hinweise.end() ? QString() : it->second);

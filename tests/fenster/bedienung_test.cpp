@@ -69,13 +69,11 @@ Knopf fragen(QtHauptfenster& f, Knoepfe knoepfe, Knopf standard) {
     const char* text = "Zeile eins\r\nZeile zwei";
     switch (knoepfe) {
         case Knoepfe::JaNein:
-            return f.frage("Bestätigung", text, DialogArt::Frage, {Knopf::Ja, Knopf::Nein},
-                           standard);
+            return f.frage("Bestätigung", text, {Knopf::Ja, Knopf::Nein}, standard);
         case Knoepfe::Ok:
-            return f.frage("Bestätigung", text, DialogArt::Frage, {Knopf::OK}, standard);
+            return f.frage("Bestätigung", text, {Knopf::OK}, standard);
         case Knoepfe::JaNeinOk:
-            return f.frage("Bestätigung", text, DialogArt::Frage,
-                           {Knopf::OK, Knopf::Nein, Knopf::Ja}, standard);
+            return f.frage("Bestätigung", text, {Knopf::OK, Knopf::Nein, Knopf::Ja}, standard);
     }
     return Knopf::Abbrechen;
 }

@@ -17,18 +17,13 @@ namespace logik {
 using testhilfen::Schema;
 using testhilfen::Zeile;
 
-// The fake window, also keeping the order in which hints were given and running one step the
-// next time the list is cleared. A reload clears the list right after a change was committed,
-// the one moment the program holds no lock on the file: that is where another process can get in.
+// The fake window, running one step the next time the list is cleared. A reload clears the list
+// right after a change was committed, the one moment the program holds no lock on the file: that is
+// where another process can get in.
 class Fenster : public FakeHauptfenster {
   public:
-    std::vector<std::pair<std::string, std::string>> hinweisFolge;
     std::function<void()> beimNaechstenLeeren;
 
-    void setzeHinweis(std::string_view s, std::string_view h) override {
-        FakeHauptfenster::setzeHinweis(s, h);
-        hinweisFolge.emplace_back(s, h);
-    }
     void listeLeeren() override {
         FakeHauptfenster::listeLeeren();
         if (beimNaechstenLeeren)

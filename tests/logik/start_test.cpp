@@ -22,18 +22,19 @@ TEST_F(Start, OpensTheDatabaseGivesTheHintsSetsTheLabelsAndListsByNumber) {
     EXPECT_TRUE(fenster.nachrichten.empty());
     EXPECT_FALSE(fenster.beendetMit.has_value());
     EXPECT_TRUE(fenster.fehler.empty());
-    const std::vector<std::pair<std::string, std::string>> hinweise = {
-        {"ButtonZA", "Aufwärts sortieren"},
-        {"ButtonAZ", "Abwärts sortieren"},
-        {"ButtonNummer", "Nach Nummern sortieren"},
-        {"ButtonVor", "nächster Datensatz"},
-        {"ButtonZurueck", "vorheriger Datensatz"},
-        {"ImageHilfe", "Hilfe zur Suchfunktion"},
-        {"ButtonSuchenAlle", "Alle Einträge durchsuchen"},
-        {"ButtonSucheName", "Nachnamen durchsuchen"},
-        {"ButtonSucheOrt", "Wohnorte durchsuchen"},
+    using S = Steuerelement;
+    const std::vector<std::pair<Steuerelement, std::string>> hinweise = {
+        {S::ButtonZA, "Aufwärts sortieren"},
+        {S::ButtonAZ, "Abwärts sortieren"},
+        {S::ButtonNummer, "Nach Nummern sortieren"},
+        {S::ButtonVor, "nächster Datensatz"},
+        {S::ButtonZurueck, "vorheriger Datensatz"},
+        {S::ImageHilfe, "Hilfe zur Suchfunktion"},
+        {S::ButtonSuchenAlle, "Alle Einträge durchsuchen"},
+        {S::ButtonSucheName, "Nachnamen durchsuchen"},
+        {S::ButtonSucheOrt, "Wohnorte durchsuchen"},
     };
-    EXPECT_EQ(fenster.hinweisFolge, hinweise);
+    EXPECT_EQ(fenster.hinweise, hinweise);
     EXPECT_EQ(fenster.labelDatum, "07.02.2018");
     EXPECT_EQ(fenster.labelZeit, "09:05");
 
@@ -84,7 +85,7 @@ TEST_F(Start, AnEmptyTableStartsWithAnEmptyListAndNothingSelected) {
     EXPECT_TRUE(fenster.liste.empty());
     EXPECT_EQ(fenster.auswahl, -1);
     EXPECT_EQ(fenster.details(), alsFelder(Vorher));
-    EXPECT_EQ(fenster.hinweisFolge.size(), 9u);
+    EXPECT_EQ(fenster.hinweise.size(), 9u);
 }
 
 TEST(StartFehler, EveryProbeFailureShowsTheMessageAndEndsWithNonZeroStatus) {
@@ -123,7 +124,7 @@ TEST(StartFehler, EveryProbeFailureShowsTheMessageAndEndsWithNonZeroStatus) {
         EXPECT_EQ(p.fenster.beendetMit, 1);
         EXPECT_TRUE(p.fenster.fehler.empty());
         // Nothing after the probe ran.
-        EXPECT_TRUE(p.fenster.hinweisFolge.empty());
+        EXPECT_TRUE(p.fenster.hinweise.empty());
         EXPECT_EQ(p.fenster.labelDatum, "Datum");
         EXPECT_EQ(p.fenster.labelZeit, "Zeit");
         EXPECT_TRUE(p.fenster.liste.empty());

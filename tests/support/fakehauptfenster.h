@@ -3,9 +3,9 @@
 #include <array>
 #include <deque>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hauptfenster.h"
@@ -27,7 +27,7 @@ class FakeHauptfenster : public Hauptfenster {
     std::vector<std::string> liste;
     int auswahl = -1;
     bool hinzuSichtbar = false;
-    std::map<std::string, std::string> hinweise;
+    std::vector<std::pair<Steuerelement, std::string>> hinweise;  // in the order given
     std::vector<std::string> nachrichten;
     std::vector<Frage> fragen;
     std::deque<Knopf> antworten;  // the next answers; Abbrechen (Escape) when empty
@@ -58,16 +58,14 @@ class FakeHauptfenster : public Hauptfenster {
         auswahl = i;
     }
     void hinzuZeigen(bool s) override { hinzuSichtbar = s; }
-    void setzeHinweis(std::string_view s, std::string_view h) override {
-        hinweise[std::string(s)] = std::string(h);
-    }
+    void setzeHinweis(Steuerelement s, std::string_view h) override { hinweise.emplace_back(s, h); }
     void suchenAlleKlicken() override {
         if (beiSuchenAlle)
             beiSuchenAlle();
     }
     void nachricht(std::string_view t) override { nachrichten.emplace_back(t); }
-    Knopf frage(std::string_view titel, std::string_view text, DialogArt,
-                std::initializer_list<Knopf> knoepfe, Knopf standard) override {
+    Knopf frage(std::string_view titel, std::string_view text, std::initializer_list<Knopf> knoepfe,
+                Knopf standard) override {
         fragen.push_back({std::string(titel), std::string(text), knoepfe, standard});
         if (antworten.empty())
             return Knopf::Abbrechen;

@@ -1,59 +1,121 @@
 #include "fensterdefinition.h"
 
+#include <array>
 #include <cmath>
+#include <iterator>
+
+#include "Unit1.h"
 
 namespace Fensterdefinition {
 
 namespace {
 using A = Art;
 using S = Schrift;
+using T = TForm1;
+using E = Steuerelement;
+// The identifier and the object name from one word.
+#define STEUERELEMENT(n) .id = Steuerelement::n, .name = #n
 // clang-format off
-constexpr Steuerelement Tabelle[] = {
-  // name                 art              left top  w    h   text                      schrift         tab hand  ro     hidden
-  {"ButtonNeu",           A::Knopf,        563, 851, 128, 41, "Neuer Eintrag",            S::Standard,    10, true},
-  {"LabelUeberschrift",   A::Beschriftung,  31,   8, 275, 32, "Datenbank Adressen",       S::Ueberschrift},
-  {"ListBox1",            A::Liste,         31,  95, 393, 349, "",                        S::Standard,     0},
-  {"ButtonLoeschen",      A::Knopf,        559, 790, 300, 41, "Markierten Eintrag löschen", S::Standard,  1, true},
-  {"LabelNummer",         A::Beschriftung,  31, 480,  61, 20, "Nummer:"},
-  {"EditVorname",         A::Eingabe,      168, 540, 300, 28, "",                         S::Standard,     2},
-  {"ButtonHinzu",         A::Knopf,        880, 790, 120, 41, "Hinzufügen",               S::Standard,     3, true, false, true},
-  {"EditNachname",        A::Eingabe,      168, 603, 300, 28, "",                         S::Standard,     4},
-  {"EditNummer",          A::Eingabe,      168, 472,  76, 28, "",                         S::Standard,     5, false, true},
-  {"LabelVorname",        A::Beschriftung,  31, 544,  59, 20, "Vorname"},
-  {"LabelNachname",       A::Beschriftung,  31, 608,  71, 20, "Nachname"},
-  {"LabelOrt",            A::Beschriftung,  31, 674,  57, 20, "Wohnort"},
-  {"EditOrt",             A::Eingabe,      168, 668, 300, 28, "",                         S::Standard,     6},
-  {"ButtonAendern",       A::Knopf,        706, 852, 153, 41, "Eintrag ändern",           S::Standard,     7, true},
-  {"EditStrasse",         A::Eingabe,      168, 734, 300, 28, "",                         S::Standard,     8},
-  {"LabelStrasse",        A::Beschriftung,  31, 739,  42, 20, "Straße"},
-  {"LabelMail",           A::Beschriftung,  31, 809,  43, 20, "E-Mail"},
-  {"EditMail",            A::Eingabe,      168, 799, 300, 28, "",                         S::Standard,     9},
-  {"ButtonSuchenAlle",    A::Knopf,        563, 562, 205, 40, "Alles durchsuchen",        S::Standard,    11, true},
-  {"EditSuchfeld",        A::Eingabe,      559, 506, 153, 28, "*",                        S::Standard,    12},
-  {"ButtonZA",            A::Knopf,        565, 128,  95, 41, "Z -> A",                   S::Fett,        13, true},
-  {"ButtonAZ",            A::Knopf,        565, 181,  95, 41, "A -> Z",                   S::Fett,        14, true},
-  {"ButtonNummer",        A::Knopf,        565, 237,  95, 41, "1 ... ∞",                  S::Fett,        15, true},
-  {"LabelSort",           A::Beschriftung, 565,  95,  88, 28, "Sortieren",                S::Fett20,      -1, true},
-  {"ButtonVor",           A::Knopf,        695, 346,  95, 41, "↓",                        S::Fett40,      16, true},
-  {"ButtonZurueck",       A::Knopf,        563, 349,  95, 38, "↑",                        S::Fett40,      17, true},
-  {"LabelNavigation",     A::Beschriftung, 565, 314, 105, 28, "Navigation",               S::Fett20},
-  {"LabelSuchen",         A::Beschriftung, 563, 469,  68, 28, "Suchen",                   S::Fett20},
-  {"ButtonSucheName",     A::Knopf,        794, 562, 205, 40, "Suche nach Namen",         S::Standard,    18, true},
-  {"ImageHilfe",          A::Bild,         738, 496,  30, 30, ""},
-  {"ButtonSucheOrt",      A::Knopf,        563, 625, 205, 40, "Suche nach Wohnort",       S::Standard,    19, true},
-  {"LabelDatum",          A::Beschriftung, 565,  16,  64, 28, "Datum",                    S::Fett20},
-  {"EditDatumEintrag",    A::Eingabe,      168, 862, 300, 28, "",                         S::Standard,    20, false, true},
-  {"LabelZeit",           A::Beschriftung, 689,  16,  37, 28, "Zeit",                     S::Fett20},
-  {"LabelAenderung",      A::Beschriftung,  31, 870, 109, 20, "Letzte Änderung"},
-  {"ButtonSucheDatum",    A::Knopf,        794, 625, 205, 40, "Suche nach Datum",         S::Standard,    21, true},
-  {"Label1",              A::Beschriftung, 563, 753, 225, 28, "Änderungen Datenbank",     S::Fett20},
-  {"ButtonPLZ",           A::Knopf,        563, 687, 205, 40, "Suche nach PLZ",           S::Standard,    22, true},
+constexpr Definition Tabelle[] = {
+  {STEUERELEMENT(ButtonNeu),         .art = A::Knopf,        .links = 563, .oben = 851, .breite = 128, .hoehe = 41,  .text = "Neuer Eintrag",              .tab = 10, .handZeiger = true, .klick = &T::ButtonNeuClick},
+  {STEUERELEMENT(LabelUeberschrift), .art = A::Beschriftung, .links = 31,  .oben = 8,   .breite = 275, .hoehe = 32,  .text = "Datenbank Adressen",         .schrift = S::Ueberschrift},
+  {STEUERELEMENT(ListBox1),          .art = A::Liste,        .links = 31,  .oben = 95,  .breite = 393, .hoehe = 349, .tab = 0,  .klick = &T::ListBox1Click, .vorlesename = "Einträge"},
+  {STEUERELEMENT(ButtonLoeschen),    .art = A::Knopf,        .links = 559, .oben = 790, .breite = 300, .hoehe = 41,  .text = "Markierten Eintrag löschen", .tab = 1,  .handZeiger = true, .klick = &T::ButtonLoeschenClick},
+  {STEUERELEMENT(LabelNummer),       .art = A::Beschriftung, .links = 31,  .oben = 480, .breite = 61,  .hoehe = 20,  .text = "Nummer:"},
+  {STEUERELEMENT(EditVorname),       .art = A::Eingabe,      .links = 168, .oben = 540, .breite = 300, .hoehe = 28,  .tab = 2,  .beschriftung = E::LabelVorname},
+  {STEUERELEMENT(ButtonHinzu),       .art = A::Knopf,        .links = 880, .oben = 790, .breite = 120, .hoehe = 41,  .text = "Hinzufügen",                 .tab = 3,  .handZeiger = true, .versteckt = true, .klick = &T::ButtonHinzuClick},
+  {STEUERELEMENT(EditNachname),      .art = A::Eingabe,      .links = 168, .oben = 603, .breite = 300, .hoehe = 28,  .tab = 4,  .beschriftung = E::LabelNachname},
+  {STEUERELEMENT(EditNummer),        .art = A::Eingabe,      .links = 168, .oben = 472, .breite = 76,  .hoehe = 28,  .tab = 5,  .nurLesen = true, .beschriftung = E::LabelNummer},
+  {STEUERELEMENT(LabelVorname),      .art = A::Beschriftung, .links = 31,  .oben = 544, .breite = 59,  .hoehe = 20,  .text = "Vorname"},
+  {STEUERELEMENT(LabelNachname),     .art = A::Beschriftung, .links = 31,  .oben = 608, .breite = 71,  .hoehe = 20,  .text = "Nachname"},
+  {STEUERELEMENT(LabelOrt),          .art = A::Beschriftung, .links = 31,  .oben = 674, .breite = 57,  .hoehe = 20,  .text = "Wohnort"},
+  {STEUERELEMENT(EditOrt),           .art = A::Eingabe,      .links = 168, .oben = 668, .breite = 300, .hoehe = 28,  .tab = 6,  .beschriftung = E::LabelOrt},
+  {STEUERELEMENT(ButtonAendern),     .art = A::Knopf,        .links = 706, .oben = 852, .breite = 153, .hoehe = 41,  .text = "Eintrag ändern",             .tab = 7,  .handZeiger = true, .klick = &T::ButtonAendernClick},
+  {STEUERELEMENT(EditStrasse),       .art = A::Eingabe,      .links = 168, .oben = 734, .breite = 300, .hoehe = 28,  .tab = 8,  .beschriftung = E::LabelStrasse},
+  {STEUERELEMENT(LabelStrasse),      .art = A::Beschriftung, .links = 31,  .oben = 739, .breite = 42,  .hoehe = 20,  .text = "Straße"},
+  {STEUERELEMENT(LabelMail),         .art = A::Beschriftung, .links = 31,  .oben = 809, .breite = 43,  .hoehe = 20,  .text = "E-Mail"},
+  {STEUERELEMENT(EditMail),          .art = A::Eingabe,      .links = 168, .oben = 799, .breite = 300, .hoehe = 28,  .tab = 9,  .beschriftung = E::LabelMail},
+  {STEUERELEMENT(ButtonSuchenAlle),  .art = A::Knopf,        .links = 563, .oben = 562, .breite = 205, .hoehe = 40,  .text = "Alles durchsuchen",          .tab = 11, .handZeiger = true, .klick = &T::ButtonSuchenAlleClick},
+  {STEUERELEMENT(EditSuchfeld),      .art = A::Eingabe,      .links = 559, .oben = 506, .breite = 153, .hoehe = 28,  .text = "*",                          .tab = 12, .taste = &T::EditSuchfeldKeyPress, .beschriftung = E::LabelSuchen},
+  {STEUERELEMENT(ButtonZA),          .art = A::Knopf,        .links = 565, .oben = 128, .breite = 95,  .hoehe = 41,  .text = "Z -> A",  .schrift = S::Fett,   .tab = 13, .handZeiger = true, .klick = &T::ButtonZAClick},
+  {STEUERELEMENT(ButtonAZ),          .art = A::Knopf,        .links = 565, .oben = 181, .breite = 95,  .hoehe = 41,  .text = "A -> Z",  .schrift = S::Fett,   .tab = 14, .handZeiger = true, .klick = &T::ButtonAZClick},
+  {STEUERELEMENT(ButtonNummer),      .art = A::Knopf,        .links = 565, .oben = 237, .breite = 95,  .hoehe = 41,  .text = "1 ... ∞", .schrift = S::Fett,   .tab = 15, .handZeiger = true, .klick = &T::ButtonNummerClick},
+  {STEUERELEMENT(LabelSort),         .art = A::Beschriftung, .links = 565, .oben = 95,  .breite = 88,  .hoehe = 28,  .text = "Sortieren", .schrift = S::Fett20,          .handZeiger = true},
+  {STEUERELEMENT(ButtonVor),         .art = A::Knopf,        .links = 695, .oben = 346, .breite = 95,  .hoehe = 41,  .text = "↓",       .schrift = S::Fett40, .tab = 16, .handZeiger = true, .klick = &T::ButtonVorClick, .vorlesename = "nächster Datensatz"},
+  {STEUERELEMENT(ButtonZurueck),     .art = A::Knopf,        .links = 563, .oben = 349, .breite = 95,  .hoehe = 38,  .text = "↑",       .schrift = S::Fett40, .tab = 17, .handZeiger = true, .klick = &T::ButtonZurueckClick, .vorlesename = "vorheriger Datensatz"},
+  {STEUERELEMENT(LabelNavigation),   .art = A::Beschriftung, .links = 565, .oben = 314, .breite = 105, .hoehe = 28,  .text = "Navigation", .schrift = S::Fett20},
+  {STEUERELEMENT(LabelSuchen),       .art = A::Beschriftung, .links = 563, .oben = 469, .breite = 68,  .hoehe = 28,  .text = "Suchen",     .schrift = S::Fett20},
+  {STEUERELEMENT(ButtonSucheName),   .art = A::Knopf,        .links = 794, .oben = 562, .breite = 205, .hoehe = 40,  .text = "Suche nach Namen",           .tab = 18, .handZeiger = true, .klick = &T::ButtonSucheNameClick},
+  {STEUERELEMENT(ImageHilfe),        .art = A::Bild,         .links = 738, .oben = 496, .breite = 30,  .hoehe = 30,  .klick = &T::ImageHilfeClick, .vorlesename = "Hilfe zur Suchfunktion"},
+  {STEUERELEMENT(ButtonSucheOrt),    .art = A::Knopf,        .links = 563, .oben = 625, .breite = 205, .hoehe = 40,  .text = "Suche nach Wohnort",         .tab = 19, .handZeiger = true, .klick = &T::ButtonSucheOrtClick},
+  {STEUERELEMENT(LabelDatum),        .art = A::Beschriftung, .links = 565, .oben = 16,  .breite = 64,  .hoehe = 28,  .text = "Datum",      .schrift = S::Fett20},
+  {STEUERELEMENT(EditDatumEintrag),  .art = A::Eingabe,      .links = 168, .oben = 862, .breite = 300, .hoehe = 28,  .tab = 20, .nurLesen = true, .beschriftung = E::LabelAenderung},
+  {STEUERELEMENT(LabelZeit),         .art = A::Beschriftung, .links = 689, .oben = 16,  .breite = 37,  .hoehe = 28,  .text = "Zeit",       .schrift = S::Fett20},
+  {STEUERELEMENT(LabelAenderung),    .art = A::Beschriftung, .links = 31,  .oben = 870, .breite = 109, .hoehe = 20,  .text = "Letzte Änderung"},
+  {STEUERELEMENT(ButtonSucheDatum),  .art = A::Knopf,        .links = 794, .oben = 625, .breite = 205, .hoehe = 40,  .text = "Suche nach Datum",           .tab = 21, .handZeiger = true, .klick = &T::ButtonSucheDatumClick},
+  {STEUERELEMENT(Label1),            .art = A::Beschriftung, .links = 563, .oben = 753, .breite = 225, .hoehe = 28,  .text = "Änderungen Datenbank", .schrift = S::Fett20},
+  {STEUERELEMENT(ButtonPLZ),         .art = A::Knopf,        .links = 563, .oben = 687, .breite = 205, .hoehe = 40,  .text = "Suche nach PLZ",             .tab = 22, .handZeiger = true, .klick = &T::ButtonPLZClick},
 };
 // clang-format on
+#undef STEUERELEMENT
+
+constexpr std::size_t index(Steuerelement s) {
+    return static_cast<std::size_t>(s);
+}
+
+// Row i is control i, so the window finds a control's row and pointer by its identifier.
+constexpr bool inErstellungsfolge() {
+    for (std::size_t i = 0; i < std::size(Tabelle); ++i)
+        if (index(Tabelle[i].id) != i)
+            return false;
+    return true;
+}
+
+// Tab positions 0, 1, 2, ... each taken once.
+constexpr bool tabFolgeLueckenlos() {
+    std::array<int, SteuerelementZahl> belegt{};
+    int hoechste = -1;
+    for (const Definition& d : Tabelle) {
+        if (d.tab < -1 || d.tab >= static_cast<int>(SteuerelementZahl))
+            return false;
+        if (d.tab >= 0 && belegt[static_cast<std::size_t>(d.tab)]++ > 0)
+            return false;
+        hoechste = d.tab > hoechste ? d.tab : hoechste;
+    }
+    for (int t = 0; t <= hoechste; ++t)
+        if (belegt[static_cast<std::size_t>(t)] == 0)
+            return false;
+    return true;
+}
+
+// Handlers sit on controls that raise them; a buddy is a label beside an edit field.
+constexpr bool passendeArten() {
+    for (const Definition& d : Tabelle) {
+        if (d.klick && d.art != Art::Knopf && d.art != Art::Liste && d.art != Art::Bild)
+            return false;
+        if ((d.taste || d.nurLesen || d.beschriftung) && d.art != Art::Eingabe)
+            return false;
+        if (d.beschriftung && Tabelle[index(*d.beschriftung)].art != Art::Beschriftung)
+            return false;
+        if (d.art == Art::Knopf && !d.klick)
+            return false;
+    }
+    return true;
+}
+
+static_assert(std::size(Tabelle) == SteuerelementZahl, "one row per control");
+static_assert(inErstellungsfolge());
+static_assert(tabFolgeLueckenlos());
+static_assert(passendeArten());
+
 }  // namespace
 
-std::span<const Steuerelement> steuerelemente() {
+std::span<const Definition> steuerelemente() {
     return Tabelle;
+}
+
+const Definition& definition(Steuerelement s) {
+    return Tabelle[index(s)];
 }
 
 int skaliert(int wert, double dpi) {

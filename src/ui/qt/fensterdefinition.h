@@ -1,6 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <span>
+
+#include "hauptfenster.h"
+
+class TForm1;
 
 // The main window as designed at 120 pixels per inch; the window scales it once when created.
 namespace Fensterdefinition {
@@ -15,16 +20,23 @@ enum class Schrift {
     Fett40,        // 40 px, bold
 };
 
-struct Steuerelement {
-    const char* name;
+// Everything about one control.
+struct Definition {
+    Steuerelement id;
+    const char* name;  // the object name, the same as the identifier
     Art art;
     int links, oben, breite, hoehe;
-    const char* text;
+    const char* text = "";
     Schrift schrift = Schrift::Standard;
     int tab = -1;  // place in the keyboard focus order, -1 for none
     bool handZeiger = false;
     bool nurLesen = false;
     bool versteckt = false;
+    void (TForm1::*klick)() = nullptr;
+    void (TForm1::*taste)(char32_t) = nullptr;  // each character typed
+    // The label beside an edit field: its buddy, whose text names the field for screen readers.
+    std::optional<Steuerelement> beschriftung{};
+    const char* vorlesename = nullptr;  // for controls without a caption or with an arrow only
 };
 
 inline constexpr int Aufloesung = 120;
@@ -34,8 +46,9 @@ inline constexpr int FensterLinks = 256;
 inline constexpr int FensterOben = 47;
 inline constexpr const char* Titel = "Datenbank mit SQL";
 
-// In creation order.
-std::span<const Steuerelement> steuerelemente();
+// In creation order: element i is the control Steuerelement(i).
+std::span<const Definition> steuerelemente();
+const Definition& definition(Steuerelement s);
 
 // Scales a design value to the screen: rounded like the original layout engine does.
 int skaliert(int wert, double dpi);

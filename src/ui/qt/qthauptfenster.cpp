@@ -70,39 +70,6 @@ QFont schrift(Schrift art, double dpi) {
     return f;
 }
 
-constexpr std::pair<const char*, void (TForm1::*)()> Klicks[] = {
-    {"ButtonNeu", &TForm1::ButtonNeuClick},
-    {"ButtonLoeschen", &TForm1::ButtonLoeschenClick},
-    {"ButtonHinzu", &TForm1::ButtonHinzuClick},
-    {"ButtonAendern", &TForm1::ButtonAendernClick},
-    {"ButtonSuchenAlle", &TForm1::ButtonSuchenAlleClick},
-    {"ButtonZA", &TForm1::ButtonZAClick},
-    {"ButtonAZ", &TForm1::ButtonAZClick},
-    {"ButtonNummer", &TForm1::ButtonNummerClick},
-    {"ButtonVor", &TForm1::ButtonVorClick},
-    {"ButtonZurueck", &TForm1::ButtonZurueckClick},
-    {"ButtonSucheName", &TForm1::ButtonSucheNameClick},
-    {"ButtonSucheOrt", &TForm1::ButtonSucheOrtClick},
-    {"ButtonSucheDatum", &TForm1::ButtonSucheDatumClick},
-    {"ButtonPLZ", &TForm1::ButtonPLZClick},
-};
-
-// Each edit field and the label beside it: the label is its buddy and names it for screen readers.
-constexpr std::pair<const char*, const char*> Beschriftungen[] = {
-    {"EditNummer", "LabelNummer"},          {"EditVorname", "LabelVorname"},
-    {"EditNachname", "LabelNachname"},      {"EditOrt", "LabelOrt"},
-    {"EditStrasse", "LabelStrasse"},        {"EditMail", "LabelMail"},
-    {"EditDatumEintrag", "LabelAenderung"}, {"EditSuchfeld", "LabelSuchen"},
-};
-
-// Spoken names for controls without a caption, or whose caption is only an arrow.
-constexpr std::pair<const char*, const char*> Vorlesenamen[] = {
-    {"ListBox1", "Einträge"},
-    {"ImageHilfe", "Hilfe zur Suchfunktion"},
-    {"ButtonVor", "nächster Datensatz"},
-    {"ButtonZurueck", "vorheriger Datensatz"},
-};
-
 // A screen reader presents ImageHilfe as a picture it can press, which opens the help as a
 // click does; as a plain label it would be read as text with no way to activate it.
 class ZugangHilfebild : public QAccessibleWidget {
@@ -122,10 +89,6 @@ QAccessibleInterface* zugangFuer(const QString& klasse, QObject* objekt) {
     return nullptr;
 }
 
-constexpr const char* FeldNamen[] = {"EditNummer",       "EditVorname", "EditNachname",
-                                     "EditOrt",          "EditStrasse", "EditMail",
-                                     "EditDatumEintrag", "EditSuchfeld"};
-
 }  // namespace
 
 QtHauptfenster::QtHauptfenster(QWidget* parent) : QWidget(parent) {
@@ -143,6 +106,10 @@ QtHauptfenster::QtHauptfenster(QWidget* parent) : QWidget(parent) {
 
 QtHauptfenster::~QtHauptfenster() = default;
 
+ListBox* QtHauptfenster::listBox() const {
+    return element<ListBox>(Steuerelement::ListBox1);
+}
+
 void QtHauptfenster::aufbauen() {
     const QScreen* bildschirm = screen() ? screen() : QGuiApplication::primaryScreen();
     const double dpi = bildschirm ? bildschirm->logicalDotsPerInch() : 96.0;
@@ -154,7 +121,7 @@ void QtHauptfenster::aufbauen() {
     move(FensterLinks, FensterOben);
 
     std::map<int, QWidget*> tabFolge;
-    for (const Steuerelement& s : steuerelemente()) {
+    for (const Definition& s : steuerelemente()) {
         const QString text = QString::fromUtf8(s.text);
         const int x = skaliert(s.links, dpi);
         const int y = skaliert(s.oben, dpi);
@@ -182,13 +149,15 @@ void QtHauptfenster::aufbauen() {
                 e->setReadOnly(s.nurLesen);
                 e->setFont(schrift(s.schrift, dpi));
                 e->setGeometry(x, y, skaliert(s.breite, dpi), e->sizeHint().height());
+                if (s.taste)
+                    e->installEventFilter(this);
                 w = e;
                 break;
             }
             case Art::Liste: {
-                listBox_ = new ListBox(this);
-                listBox_->setGeometry(x, y, skaliert(s.breite, dpi), skaliert(s.hoehe, dpi));
-                w = listBox_;
+                auto* liste = new ListBox(this);
+                liste->setGeometry(x, y, skaliert(s.breite, dpi), skaliert(s.hoehe, dpi));
+                w = liste;
                 break;
             }
             case Art::Bild: {
@@ -201,6 +170,7 @@ void QtHauptfenster::aufbauen() {
                 break;
             }
         }
+        elemente_[static_cast<std::size_t>(s.id)] = w;
         w->setObjectName(QString::fromLatin1(s.name));
         if (s.art != Art::Beschriftung && s.art != Art::Bild)
             w->setFont(schrift(s.schrift, dpi));
@@ -212,6 +182,8 @@ void QtHauptfenster::aufbauen() {
             tabFolge[s.tab] = w;
         else
             w->setFocusPolicy(Qt::NoFocus);
+        if (s.vorlesename)
+            w->setAccessibleName(QString::fromUtf8(s.vorlesename));
     }
     QWidget* vorher = nullptr;
     for (const auto& [platz, w] : tabFolge) {
@@ -219,115 +191,118 @@ void QtHauptfenster::aufbauen() {
             setTabOrder(vorher, w);
         vorher = w;
     }
-    for (const auto& [feldName, labelName] : Beschriftungen) {
-        auto* feld = findChild<QLineEdit*>(QString::fromLatin1(feldName));
-        auto* label = findChild<QLabel*>(QString::fromLatin1(labelName));
-        label->setBuddy(feld);
+    // Labels come before their fields in creation order, so the buddies are set afterwards.
+    for (const Definition& s : steuerelemente()) {
+        if (!s.beschriftung)
+            continue;
+        auto* label = element<QLabel>(*s.beschriftung);
+        label->setBuddy(elemente_[static_cast<std::size_t>(s.id)]);
         QString name = label->text();
         if (name.endsWith(u':'))
             name.chop(1);
-        feld->setAccessibleName(name);
+        elemente_[static_cast<std::size_t>(s.id)]->setAccessibleName(name);
     }
     // The factory list is global to the process: install it with the first window only.
     static const bool zugangEingerichtet = (QAccessible::installFactory(zugangFuer), true);
     Q_UNUSED(zugangEingerichtet);
-    for (const auto& [steuerelement, name] : Vorlesenamen)
-        findChild<QWidget*>(QString::fromLatin1(steuerelement))
-            ->setAccessibleName(QString::fromUtf8(name));
-
-    for (std::size_t i = 0; i < felder_.size(); ++i)
-        felder_[i] = findChild<QLineEdit*>(QString::fromLatin1(FeldNamen[i]));
-    labelDatum_ = findChild<QLabel*>(QStringLiteral("LabelDatum"));
-    labelZeit_ = findChild<QLabel*>(QStringLiteral("LabelZeit"));
-    buttonHinzu_ = findChild<QPushButton*>(QStringLiteral("ButtonHinzu"));
-    buttonSuchenAlle_ = findChild<QPushButton*>(QStringLiteral("ButtonSuchenAlle"));
-    felder_[static_cast<std::size_t>(Feld::EditSuchfeld)]->installEventFilter(this);
-    listBox_->setFocus();
+    listBox()->setFocus();
 }
 
 void QtHauptfenster::verbinden(TForm1& form) {
     form_ = &form;
-    for (const auto& [name, handler] : Klicks) {
-        auto* knopf = findChild<QPushButton*>(QString::fromLatin1(name));
+    for (const Definition& s : steuerelemente()) {
+        if (!s.klick)
+            continue;
         // std::invoke, not (form_->*h)(): GCC 12's -fsanitize=vptr checks that call inside a
         // nested lambda against the wrong object and aborts the sanitizer build on every click.
-        connect(knopf, &QPushButton::clicked, this,
-                [this, h = handler] { abgesichert(*this, [&] { std::invoke(h, form_); }); });
+        const auto aufruf = [this, h = s.klick] {
+            abgesichert(*this, [&] { std::invoke(h, form_); });
+        };
+        QWidget* w = elemente_[static_cast<std::size_t>(s.id)];
+        switch (s.art) {
+            case Art::Knopf:
+                connect(static_cast<QPushButton*>(w), &QPushButton::clicked, this, aufruf);
+                break;
+            case Art::Liste:
+                connect(static_cast<ListBox*>(w), &ListBox::geklickt, this, aufruf);
+                break;
+            case Art::Bild:
+                connect(static_cast<KlickBild*>(w), &KlickBild::geklickt, this, aufruf);
+                // The help picture takes no focus; F1 opens the same help from the keyboard.
+                connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+                        aufruf);
+                break;
+            case Art::Beschriftung:
+            case Art::Eingabe:
+                break;
+        }
     }
-    connect(listBox_, &ListBox::geklickt, this,
-            [this] { abgesichert(*this, [&] { form_->ListBox1Click(); }); });
-    connect(findChild<KlickBild*>(QStringLiteral("ImageHilfe")), &KlickBild::geklickt, this,
-            [this] { abgesichert(*this, [&] { form_->ImageHilfeClick(); }); });
-    // The help picture takes no focus; F1 opens the same help from the keyboard.
-    auto* hilfeTaste = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(hilfeTaste, &QShortcut::activated, this,
-            [this] { abgesichert(*this, [&] { form_->ImageHilfeClick(); }); });
     connect(timer1_, &QTimer::timeout, this,
             [this] { abgesichert(*this, [&] { form_->Timer1Timer(); }); });
 }
 
 bool QtHauptfenster::eventFilter(QObject* objekt, QEvent* ereignis) {
-    if (form_ && ereignis->type() == QEvent::KeyPress &&
-        objekt == felder_[static_cast<std::size_t>(Feld::EditSuchfeld)]) {
-        const QString text = static_cast<QKeyEvent*>(ereignis)->text();
-        for (const char32_t zeichen : text.toUcs4())
-            abgesichert(*this, [&] { form_->EditSuchfeldKeyPress(zeichen); });
+    if (form_ && ereignis->type() == QEvent::KeyPress) {
+        for (const Definition& s : steuerelemente()) {
+            if (!s.taste || objekt != elemente_[static_cast<std::size_t>(s.id)])
+                continue;
+            const QString text = static_cast<QKeyEvent*>(ereignis)->text();
+            for (const char32_t zeichen : text.toUcs4())
+                abgesichert(*this, [&] { std::invoke(s.taste, form_, zeichen); });
+        }
     }
     // The field still gets every key.
     return QWidget::eventFilter(objekt, ereignis);
 }
 
 std::string QtHauptfenster::text(Feld feld) const {
-    return utf8(felder_[static_cast<std::size_t>(feld)]->text());
+    return utf8(element<QLineEdit>(steuerelement(feld))->text());
 }
 
 void QtHauptfenster::setzeText(Feld feld, std::string_view text) {
-    felder_[static_cast<std::size_t>(feld)]->setText(qs(text));
+    element<QLineEdit>(steuerelement(feld))->setText(qs(text));
 }
 
 std::string QtHauptfenster::beschriftung(Beschriftung label) const {
-    return utf8((label == Beschriftung::LabelDatum ? labelDatum_ : labelZeit_)->text());
+    return utf8(element<QLabel>(steuerelement(label))->text());
 }
 
 void QtHauptfenster::setzeBeschriftung(Beschriftung label, std::string_view text) {
-    QLabel* l = label == Beschriftung::LabelDatum ? labelDatum_ : labelZeit_;
+    QLabel* l = element<QLabel>(steuerelement(label));
     l->setText(qs(text));
     l->adjustSize();
 }
 
 void QtHauptfenster::listeLeeren() {
-    listBox_->modell().leeren();
+    listBox()->modell().leeren();
 }
 
 void QtHauptfenster::listeAnfuegen(std::string_view zeile) {
-    listBox_->modell().anfuegen(zeile);
+    listBox()->modell().anfuegen(zeile);
 }
 
 int QtHauptfenster::listeAnzahl() const {
-    return listBox_->modell().anzahl();
+    return listBox()->modell().anzahl();
 }
 
 int QtHauptfenster::listeAuswahl() const {
-    return listBox_->auswahl();
+    return listBox()->auswahl();
 }
 
 void QtHauptfenster::listeAuswaehlen(int index) {
-    listBox_->auswaehlen(index);
+    listBox()->auswaehlen(index);
 }
 
 void QtHauptfenster::hinzuZeigen(bool sichtbar) {
-    buttonHinzu_->setVisible(sichtbar);
+    element<QPushButton>(Steuerelement::ButtonHinzu)->setVisible(sichtbar);
 }
 
-void QtHauptfenster::setzeHinweis(std::string_view steuerelement, std::string_view hinweis) {
-    auto* w = findChild<QWidget*>(qs(steuerelement));
-    if (!w)
-        throw std::invalid_argument("Kein Steuerelement " + std::string(steuerelement));
-    w->setToolTip(qs(hinweis));
+void QtHauptfenster::setzeHinweis(Steuerelement steuerelement, std::string_view hinweis) {
+    elemente_[static_cast<std::size_t>(steuerelement)]->setToolTip(qs(hinweis));
 }
 
 void QtHauptfenster::suchenAlleKlicken() {
-    buttonSuchenAlle_->click();
+    element<QPushButton>(Steuerelement::ButtonSuchenAlle)->click();
 }
 
 void QtHauptfenster::nachricht(std::string_view text) {
@@ -340,7 +315,7 @@ void QtHauptfenster::nachricht(std::string_view text) {
     box.exec();
 }
 
-Knopf QtHauptfenster::frage(std::string_view titel, std::string_view text, DialogArt,
+Knopf QtHauptfenster::frage(std::string_view titel, std::string_view text,
                             std::initializer_list<Knopf> knoepfe, Knopf standard) {
     QMessageBox box(QMessageBox::Question, qs(titel), dialogText(text), QMessageBox::NoButton,
                     this);

@@ -27,7 +27,12 @@ class QtHauptfenster : public QWidget, public Hauptfenster {
     bool beendet() const { return beendet_; }
     int beendenStatus() const { return status_; }
     double faktor() const { return faktor_; }
-    ListBox* listBox() const { return listBox_; }
+    ListBox* listBox() const;
+    // The control as created; T is the class its kind is made of.
+    template <class T>
+    T* element(Steuerelement s) const {
+        return static_cast<T*>(elemente_[static_cast<std::size_t>(s)]);
+    }
 
     // Hauptfenster
     std::string text(Feld feld) const override;
@@ -40,11 +45,11 @@ class QtHauptfenster : public QWidget, public Hauptfenster {
     int listeAuswahl() const override;
     void listeAuswaehlen(int index) override;
     void hinzuZeigen(bool sichtbar) override;
-    void setzeHinweis(std::string_view steuerelement, std::string_view hinweis) override;
+    void setzeHinweis(Steuerelement steuerelement, std::string_view hinweis) override;
     void suchenAlleKlicken() override;
     void nachricht(std::string_view text) override;
-    Knopf frage(std::string_view titel, std::string_view text, DialogArt art,
-                std::initializer_list<Knopf> knoepfe, Knopf standard) override;
+    Knopf frage(std::string_view titel, std::string_view text, std::initializer_list<Knopf> knoepfe,
+                Knopf standard) override;
     void fehlerDialog(std::string_view meldung) override;
     void beenden(int status) override;
 
@@ -56,12 +61,7 @@ class QtHauptfenster : public QWidget, public Hauptfenster {
 
     TForm1* form_ = nullptr;
     double faktor_ = 1.0;
-    std::array<QLineEdit*, 8> felder_{};
-    QLabel* labelDatum_ = nullptr;
-    QLabel* labelZeit_ = nullptr;
-    ListBox* listBox_ = nullptr;
-    QPushButton* buttonHinzu_ = nullptr;
-    QPushButton* buttonSuchenAlle_ = nullptr;
+    std::array<QWidget*, SteuerelementZahl> elemente_{};
     QTimer* timer1_ = nullptr;
     bool beendet_ = false;
     int status_ = 0;
