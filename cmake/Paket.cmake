@@ -14,7 +14,7 @@ foreach(kante IN LISTS ADRESSEN_SYMBOLGROESSEN)
 endforeach()
 add_custom_command(
   OUTPUT ${_symbole}
-  COMMAND adressen-symbole --icon-sizes ${_symbole_dir}
+  COMMAND adressen-symbole --icon-sizes ${_symbole_dir} ${ADRESSEN_SYMBOLGROESSEN}
   DEPENDS adressen-symbole
   COMMENT "Programmsymbol in den hicolor-Größen"
   VERBATIM)

@@ -20,8 +20,7 @@ fi
 if [ "${1:-}" = "--headless" ]; then
   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
     (cd run && exec ../build/release/adressen) & programm=$!
-    sleep 3
-    build/release/adressen-bildschirmfoto run/bildschirmfoto.png
+    build/release/adressen-bildschirmfoto run/bildschirmfoto.png 3000
     kill $programm
     wait $programm 2>/dev/null || true'
   echo "Bildschirmfoto gespeichert: run/bildschirmfoto.png"

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -141,9 +142,9 @@ bool speichere(const QImage& bild, const QString& pfad) {
 int aufruf() {
     std::fprintf(stderr,
                  "Aufruf: adressen-symbole <Verzeichnis>\n"
-                 "        adressen-symbole --icon-sizes <Verzeichnis>\n"
+                 "        adressen-symbole --icon-sizes <Verzeichnis> <n>...\n"
                  "Schreibt hilfe.png (30x30) und adressen.png (50x58) bzw. das Programmsymbol\n"
-                 "quadratisch in 16 bis 256 Pixeln als <n>x<n>/apps/adressen.png.\n");
+                 "quadratisch in jeder Kantenlänge n als <n>x<n>/apps/adressen.png.\n");
     return 2;
 }
 
@@ -163,9 +164,17 @@ int main(int argc, char* argv[]) {
                         speichere(anwendungsSymbol(QSize(50, 58)), ziel.filePath("adressen.png"));
         return ok ? 0 : 1;
     }
-    if (argumente.size() == 2 && argumente[0] == "--icon-sizes") {
+    if (argumente.size() >= 3 && argumente[0] == "--icon-sizes") {
         const QDir ziel(argumente[1]);
-        for (int kante : {16, 32, 48, 64, 128, 256}) {
+        std::vector<int> kanten;
+        for (const QString& a : argumente.mid(2)) {
+            bool ok = false;
+            const int kante = a.toInt(&ok);
+            if (!ok || kante <= 0)
+                return aufruf();
+            kanten.push_back(kante);
+        }
+        for (int kante : kanten) {
             const QString pfad = ziel.filePath(QString("%1x%1/apps/adressen.png").arg(kante));
             if (!speichere(quadratischesAnwendungsSymbol(kante), pfad)) {
                 return 1;

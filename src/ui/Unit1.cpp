@@ -160,6 +160,8 @@ void TForm1::DatenZeigen() {
     ErgebnisLaden();
 
     AnzahlDatensaetze = Zeilenzahl;
+    // A sort button orders this one load; every later reload (after a change, a delete) is by
+    // surname ascending again, so a changed entry is found where users expect it.
     SortAufsteigend = true;
     SortNachNummer = false;
 

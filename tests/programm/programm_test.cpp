@@ -129,7 +129,7 @@ class ProgrammTest : public QObject {
         Programm programm(ordner.pfad());
 
         const unsigned long box = programm.warteAufFenster(x_, TitelMeldung);
-        QVERIFY2(box, "Die TitelMeldung über die fehlende Datenbank erschien nicht.");
+        QVERIFY2(box, "Die Meldung über die fehlende Datenbank erschien nicht.");
         QVERIFY(x_.fenster(TitelFenster, programm.pid()).empty());
         // The box waits for the user.
         QTest::qWait(300);
@@ -154,7 +154,7 @@ class ProgrammTest : public QObject {
 
         Programm programm(ordner.pfad());
         const unsigned long fenster = programm.warteAufFenster(x_, TitelFenster);
-        QVERIFY2(fenster, "Das TitelFenster erschien nicht.");
+        QVERIFY2(fenster, "Das Hauptfenster erschien nicht.");
         QVERIFY(x_.fenster(TitelMeldung, programm.pid()).empty());
         QCOMPARE(x_.groesse(fenster), QSize(899, 733));
         // The task bar puts the window under its menu entry by this class.
@@ -406,7 +406,7 @@ class ProgrammTest : public QObject {
                                      testhilfen::Schema::IntegerPrimaryKey, Zwei);
         Programm programm(ordner.pfad());
         const unsigned long fenster = programm.warteAufFenster(x_, TitelFenster);
-        QVERIFY2(fenster, "Das TitelFenster erschien nicht.");
+        QVERIFY2(fenster, "Das Hauptfenster erschien nicht.");
 
         const Ergebnis e = aufrufen(
             ordner.pfad(), {QStringLiteral("--backup"), QStringLiteral("sicher.db")}, false);

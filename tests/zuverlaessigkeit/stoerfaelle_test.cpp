@@ -411,7 +411,7 @@ TEST_F(Stoerfall, DiskFull) {
 }
 
 // A damaged page in the middle of a table read in number order: the rows before it stay in the
-// list and the row cache, consistent with each other; the count used for proposals is kept.
+// list and the row cache, consistent with each other; the remembered row count is kept.
 TEST_F(Stoerfall, DamagedPageInTheMiddleOfALargeTable) {
     std::vector<Zeile> viele;
     std::vector<std::string> zeilenText;
