@@ -22,6 +22,7 @@
 #include "sqlquery.h"
 #include "sqltransaction.h"
 #include "vcard.h"
+#include "zeichensatz.h"
 
 namespace austausch {
 
@@ -65,7 +66,14 @@ Gelesen einlesen(const fs::path& quelle, Format format) {
     inhalt << ein.rdbuf();
     if (ein.bad())
         dateiFehler(quelle, "kann nicht gelesen werden", errno);
-    const std::string text = std::move(inhalt).str();
+    std::string text = std::move(inhalt).str();
+    // Some Windows programs write UTF-16 with a byte-order mark.
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+        auto utf8 = nachUtf8(text, "UTF-16");
+        if (!utf8)
+            throw LeseFehler(0, "Text ist kein gültiges UTF-16");
+        text = std::move(*utf8);
+    }
     return format == Format::VCard ? vcardLesen(text) : csvLesen(text);
 }
 

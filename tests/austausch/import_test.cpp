@@ -352,3 +352,25 @@ TEST(DateiSchreiben, AbbruchBeimSchreibenLaesstDasAlteZiel) {
                             std::filesystem::directory_iterator()),
               1);
 }
+
+TEST(Einlesen, Utf16MitBytemarke) {
+    testhilfen::TempVerzeichnis ordner;
+    const std::string karte = "BEGIN:VCARD\r\nFN:J\xC3\xB6rg\r\nEND:VCARD\r\n";
+    // The same card as UTF-16, little- and big-endian: ASCII and "ö" (U+00F6) only.
+    for (const bool klein : {true, false}) {
+        std::string utf16 = klein ? "\xFF\xFE" : "\xFE\xFF";
+        for (std::size_t i = 0; i < karte.size(); ++i) {
+            char zeichen = karte[i];
+            if (zeichen == '\xC3') {
+                zeichen = '\xF6';
+                ++i;
+            }
+            utf16 += klein ? std::string{zeichen, '\0'} : std::string{'\0', zeichen};
+        }
+        const std::string pfad = ordner.datei("utf16.vcf");
+        std::ofstream(pfad, std::ios::binary) << utf16;
+        const Gelesen g = einlesen(pfad, Format::VCard);
+        ASSERT_EQ(g.datensaetze.size(), 1u);
+        EXPECT_EQ(g.datensaetze[0].eintrag.nachname, "Jörg");
+    }
+}
