@@ -6,11 +6,14 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "Unit1.h"
 #include "adressbuch.h"
+#include "aufruf.h"
+#include "austausch.h"
 #include "befehlsfehler.h"
 #include "fehlerschutz.h"
 #include "qthauptfenster.h"
@@ -47,6 +50,8 @@ struct Aufruf {
 Status oeffnen(const Auftrag& auftrag);
 Status neu(const Auftrag& auftrag);
 Status sichern(const Auftrag& auftrag);
+Status importieren(const Auftrag& auftrag);
+Status exportieren(const Auftrag& auftrag);
 Status hilfe(const Auftrag& auftrag);
 Status version(const Auftrag& auftrag);
 
@@ -60,8 +65,8 @@ constexpr Aufruf Aufrufe[] = {
     {"new", 0, nullptr, "adressen --new [DATEI]",
      "legt DATEI als neues, leeres Adressbuch an\n"
      "und öffnet es; ohne DATEI „Adressen.db“ im\n"
-     "persönlichen Ordner, das auch geöffnet wird,\n"
-     "wenn es schon besteht",
+     "persönlichen Ordner, das auch dann geöffnet\n"
+     "wird, wenn es schon besteht",
      false, neu},
     {"backup", 0, "ZIEL", "adressen --backup ZIEL [DATEI]",
      "kopiert das Adressbuch DATEI (sonst\n"
@@ -69,6 +74,18 @@ constexpr Aufruf Aufrufe[] = {
      "geöffnet ist; --force überschreibt ein\n"
      "vorhandenes ZIEL",
      true, sichern},
+    {"import", 0, "QUELLE", "adressen --import QUELLE [DATEI]",
+     "fügt die Einträge der vCard- oder CSV-Datei\n"
+     "QUELLE dem Adressbuch DATEI (sonst\n"
+     "„Adressen.db“) hinzu und nennt jeden\n"
+     "übersprungenen mit Zeile und Grund",
+     false, importieren},
+    {"export", 0, "ZIEL", "adressen --export ZIEL [DATEI]",
+     "schreibt alle Einträge nach Nummer geordnet\n"
+     "nach ZIEL, als vCard 3.0 (.vcf) oder CSV\n"
+     "(.csv); --force überschreibt ein\n"
+     "vorhandenes ZIEL",
+     true, exportieren},
     {"help", 'h', nullptr, "adressen --help", "zeigt diese Hilfe", false, hilfe},
     {"version", 'v', nullptr, "adressen --version", "zeigt die Version", false, version},
 };
@@ -86,7 +103,19 @@ const char* const Nachwort =
     "Rückgabewert:\n"
     "  0         alles Verlangte ist erledigt\n"
     "  1         ein Fehler; die Meldung steht auf der Standardfehlerausgabe\n"
-    "  2         falscher Aufruf\n";
+    "  2         falscher Aufruf\n"
+    "\n"
+    "Austausch:\n"
+    "  --import liest vCard 2.1, 3.0 und 4.0 sowie CSV in der Form von\n"
+    "  --export oder aus dem Adressbuch eines Mailprogramms (Spalten First Name,\n"
+    "  Last Name, Primary Email, Home Address, Home City, Home ZipCode). Neue\n"
+    "  Einträge bekommen die nächsten freien Nummern und als Datum den Zeitpunkt\n"
+    "  des Imports; eine CSV-Datei von --export behält Nummern und Datum, solange\n"
+    "  keine der Nummern vergeben ist. Ein Eintrag, der schon im Adressbuch steht,\n"
+    "  wird übersprungen. Ein Datensatz, der nicht lesbar ist, auch; der\n"
+    "  Rückgabewert ist dann 1, die übrigen sind übernommen. Scheitert der Import\n"
+    "  (gesperrte Datei, volle Platte, beschädigte QUELLE), bleibt das Adressbuch,\n"
+    "  wie es war.\n";
 
 void ausgeben(std::FILE* wohin, const QString& text) {
     std::fputs(text.toStdString().c_str(), wohin);
@@ -171,6 +200,46 @@ Status neu(const Auftrag& auftrag) {
 Status sichern(const Auftrag& auftrag) {
     adressbuch::sichern(dateiname(auftrag.datei.isEmpty() ? Standarddatei : auftrag.datei),
                         dateiname(auftrag.wert), auftrag.force);
+    return Erledigt;
+}
+
+// QUELLE and ZIEL name their format by their ending; any other is a wrong call.
+bool austauschformat(const QString& datei, const char* was, Status* status) {
+    if (austausch::formatAusEndung(dateiname(datei)))
+        return true;
+    *status = falsch(QStringLiteral("%1 muss auf .vcf oder .csv enden: „%2“.")
+                         .arg(QString::fromLatin1(was), datei));
+    return false;
+}
+
+void zeilenAusgeben(const austausch::Bericht& bericht) {
+    for (const std::string& zeile : bericht.zeilen)
+        ausgeben(stdout, QString::fromStdString(zeile) + QLatin1Char('\n'));
+}
+
+// How long a call waits for another program's write to end before it gives up.
+constexpr std::chrono::seconds Geduld(10);
+
+Status importieren(const Auftrag& auftrag) {
+    Status status = Erledigt;
+    if (!austauschformat(auftrag.wert, "QUELLE", &status))
+        return status;
+    const austausch::Bericht bericht = austausch::importAufruf(
+        dateiname(auftrag.wert), dateiname(auftrag.datei.isEmpty() ? Standarddatei : auftrag.datei),
+        austausch::zeitstempelJetzt(), Geduld);
+    zeilenAusgeben(bericht);
+    if (!bericht.unvollstaendig.empty())
+        return melden(Fehler, QString::fromStdString(bericht.unvollstaendig));
+    return Erledigt;
+}
+
+Status exportieren(const Auftrag& auftrag) {
+    Status status = Erledigt;
+    if (!austauschformat(auftrag.wert, "ZIEL", &status))
+        return status;
+    zeilenAusgeben(austausch::exportAufruf(
+        dateiname(auftrag.wert), dateiname(auftrag.datei.isEmpty() ? Standarddatei : auftrag.datei),
+        auftrag.force, Geduld));
     return Erledigt;
 }
 

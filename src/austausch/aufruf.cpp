@@ -3,9 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <filesystem>
 
+#include "adressbuch.h"
 #include "austausch.h"
+#include "befehlsfehler.h"
 #include "csv.h"
 #include "datenbankfehler.h"
 #include "sqlite3connection.h"
@@ -35,22 +36,19 @@ std::string sqliteMeldung(const DatenbankFehler& f) {
 Format format(const std::string& datei) {
     const auto f = formatAusEndung(datei);
     if (!f)
-        throw AufrufFehler(inAnfuehrung(datei) + " ist weder .vcf noch .csv.");
+        throw BefehlsFehler(inAnfuehrung(datei) + " ist weder .vcf noch .csv.");
     return *f;
 }
 
 // A missing address book is a mistyped name, not one to create.
 void verbinden(SQLite3Connection& db, const std::string& datei, const std::string& vorsatz,
                std::chrono::milliseconds geduld) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(datei, ec))
-        throw AufrufFehler(vorsatz + (std::filesystem::exists(datei, ec) ? "keine Datei"
-                                                                         : "Datei nicht gefunden"));
-    db.setDatabaseName(datei);
+    db.setDatabaseName(adressbuch::sqliteName(datei));
+    db.setCreateMissing(false);
     try {
         sqlite3_busy_timeout(db.handle(), static_cast<int>(geduld.count()));
     } catch (const DatenbankFehler& f) {
-        throw AufrufFehler(vorsatz + sqliteMeldung(f));
+        throw BefehlsFehler(vorsatz + sqliteMeldung(f));
     }
 }
 
@@ -65,9 +63,9 @@ Bericht importAufruf(const std::string& quelle, const std::string& datei,
         gelesen = einlesen(quelle, f);
     } catch (const LeseFehler& e) {
         const std::string zeile = e.zeile() > 0 ? ", Zeile " + std::to_string(e.zeile()) : "";
-        throw AufrufFehler(inAnfuehrung(quelle) + zeile + ": " + e.what() + nichts);
+        throw BefehlsFehler(inAnfuehrung(quelle) + zeile + ": " + e.what() + nichts);
     } catch (const DateiFehler& e) {
-        throw AufrufFehler(std::string(e.what()) + nichts);
+        throw BefehlsFehler(std::string(e.what()) + nichts);
     }
 
     const std::string vorsatz =
@@ -78,7 +76,7 @@ Bericht importAufruf(const std::string& quelle, const std::string& datei,
     try {
         ergebnis = importieren(db, gelesen, zeitstempel);
     } catch (const DatenbankFehler& e) {
-        throw AufrufFehler(vorsatz + sqliteMeldung(e) + nichts);
+        throw BefehlsFehler(vorsatz + sqliteMeldung(e) + nichts);
     }
 
     Bericht bericht;
@@ -121,14 +119,14 @@ Bericht exportAufruf(const std::string& ziel, const std::string& datei, bool ueb
     try {
         eintraege = alleEintraege(db);
     } catch (const DatenbankFehler& e) {
-        throw AufrufFehler(vorsatz + sqliteMeldung(e));
+        throw BefehlsFehler(vorsatz + sqliteMeldung(e));
     }
     try {
         dateiSchreiben(ziel,
                        f == Format::VCard ? vcardSchreiben(eintraege) : csvSchreiben(eintraege),
                        ueberschreiben);
     } catch (const DateiFehler& e) {
-        throw AufrufFehler(e.what());
+        throw BefehlsFehler(e.what());
     }
     Bericht bericht;
     bericht.zeilen.push_back(inAnfuehrung(datei) + ": " +

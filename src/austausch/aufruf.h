@@ -1,19 +1,13 @@
 #pragma once
 
 #include <chrono>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-// The import and export calls as the command line reports them.
+// The import and export calls as the command line reports them. A call that cannot be done
+// throws BefehlsFehler: one German line naming the file, the line where there is one, and
+// SQLite's or the reader's own message.
 namespace austausch {
-
-// A call that could not be done: what() is the one German line for standard error, naming the
-// file, the line where there is one, and SQLite's or the reader's own message.
-class AufrufFehler : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 struct Bericht {
     std::vector<std::string> zeilen;  // for standard output

@@ -1,8 +1,6 @@
 #include "austausch.h"
 
 #include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,8 +9,8 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <random>
 #include <sstream>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,6 +21,7 @@
 #include "sqltransaction.h"
 #include "vcard.h"
 #include "zeichensatz.h"
+#include "zieldatei.h"
 
 namespace austausch {
 
@@ -237,87 +236,39 @@ std::vector<Eintrag> alleEintraege(SQLite3Connection& db) {
     return eintraege;
 }
 
-namespace {
-
-class Datei {
-  public:
-    explicit Datei(int fd) : fd_(fd) {}
-    ~Datei() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Datei(const Datei&) = delete;
-    Datei& operator=(const Datei&) = delete;
-    int fd() const { return fd_; }
-    int schliessen() {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc;
-    }
-
-  private:
-    int fd_;
-};
-
-}  // namespace
-
 void dateiSchreiben(const fs::path& ziel, std::string_view inhalt, bool ueberschreiben) {
-    struct stat st {};
-    if (::lstat(ziel.c_str(), &st) == 0) {
-        if (!ueberschreiben)
-            throw ZielVorhanden("„" + ziel.string() + "“ gibt es schon (--force überschreibt)");
-        if (S_ISDIR(st.st_mode))
-            dateiFehler(ziel, "kann nicht geschrieben werden", EISDIR);
-    }
-
-    const fs::path ordner = ziel.has_parent_path() ? ziel.parent_path() : fs::path(".");
-    std::random_device zufall;
-    fs::path temp;
-    int fd = -1;
-    for (int versuch = 0; fd < 0 && versuch < 100; ++versuch) {
-        temp = ordner / ("." + ziel.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                         std::to_string(zufall()) + ".tmp");
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
+    const std::string vorhanden =
+        "Die Datei „" + ziel.string() + "“ gibt es schon; --force überschreibt sie.";
+    // Checked first as well, so that nothing is written in vain.
+    std::error_code ec;
+    if (!ueberschreiben && fs::exists(fs::symlink_status(ziel, ec)))
+        throw ZielVorhanden(vorhanden);
+    try {
+        Zieldatei datei(ziel, neueDateiRechte());
+        const int fd = ::open(datei.arbeitsname().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0)
             dateiFehler(ziel, "kann nicht geschrieben werden", errno);
-    }
-    if (fd < 0)
-        dateiFehler(ziel, "kann nicht geschrieben werden", EEXIST);
-
-    Datei datei(fd);
-    auto aufgeben = [&](int fehler) {
-        ::unlink(temp.c_str());
-        dateiFehler(ziel, "kann nicht geschrieben werden", fehler);
-    };
-    while (!inhalt.empty()) {
-        const ssize_t n = ::write(datei.fd(), inhalt.data(), inhalt.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            aufgeben(errno);
+        std::string_view rest = inhalt;
+        int fehler = 0;
+        while (!rest.empty() && fehler == 0) {
+            const ssize_t n = ::write(fd, rest.data(), rest.size());
+            if (n >= 0)
+                rest.remove_prefix(static_cast<std::size_t>(n));
+            else if (errno != EINTR)
+                fehler = errno;
         }
-        inhalt.remove_prefix(static_cast<std::size_t>(n));
+        // A full disk may only show at fsync or close.
+        if (fehler == 0 && ::fsync(fd) != 0)
+            fehler = errno;
+        if (::close(fd) != 0 && fehler == 0)
+            fehler = errno;
+        if (fehler != 0)
+            dateiFehler(ziel, "kann nicht geschrieben werden", fehler);
+        if (!datei.veroeffentlichen(ueberschreiben))
+            throw ZielVorhanden(vorhanden);
+    } catch (const std::system_error& e) {
+        dateiFehler(ziel, "kann nicht geschrieben werden", e.code().value());
     }
-    // A full disk may only show at fsync or close.
-    if (::fsync(datei.fd()) != 0 || datei.schliessen() != 0)
-        aufgeben(errno);
-
-    if (ueberschreiben) {
-        if (::rename(temp.c_str(), ziel.c_str()) != 0)
-            aufgeben(errno);
-        return;
-    }
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, ziel.c_str(), RENAME_NOREPLACE) == 0)
-        return;
-    const int fehler = errno;
-    if (fehler == EEXIST) {
-        ::unlink(temp.c_str());
-        throw ZielVorhanden("„" + ziel.string() + "“ gibt es schon (--force überschreibt)");
-    }
-    // File systems without the no-replace rename: the check above has to do.
-    if ((fehler == EINVAL || fehler == ENOSYS) && ::rename(temp.c_str(), ziel.c_str()) == 0)
-        return;
-    aufgeben(fehler == EINVAL || fehler == ENOSYS ? errno : fehler);
 }
 
 std::string zeitstempelJetzt() {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "aufruf.h"
+#include "befehlsfehler.h"
 #include "testhilfen.h"
 
 using namespace austausch;
@@ -26,7 +27,7 @@ void schreiben(const std::string& pfad, const std::string& text) {
 std::string fehlerVon(const std::function<void()>& aufruf) {
     try {
         aufruf();
-    } catch (const AufrufFehler& f) {
+    } catch (const BefehlsFehler& f) {
         return f.what();
     }
     return "kein Fehler";
@@ -121,12 +122,12 @@ TEST_F(AufrufTest, FehlerInEinerZeile) {
              "Home City, Home ZipCode)" +
              nichts},
         {[&] { importAufruf(vcf, gibtEsNicht, Stempel, milliseconds(0)); },
-         "Das Adressbuch „" + gibtEsNicht + "“ kann nicht ergänzt werden: Datei nicht gefunden"},
+         "Das Adressbuch „" + gibtEsNicht + "“ kann nicht ergänzt werden: unable to open database file"},
         {[&] { importAufruf(vcf, ohneTabelle, Stempel, milliseconds(0)); },
          "Das Adressbuch „" + ohneTabelle + "“ kann nicht ergänzt werden: no such table: Namen" +
              nichts},
         {[&] { exportAufruf(ordner.datei("a.vcf"), gibtEsNicht, false, milliseconds(0)); },
-         "Das Adressbuch „" + gibtEsNicht + "“ kann nicht gelesen werden: Datei nicht gefunden"},
+         "Das Adressbuch „" + gibtEsNicht + "“ kann nicht gelesen werden: unable to open database file"},
         {[&] { exportAufruf(ordner.datei("a.csv"), ohneTabelle, false, milliseconds(0)); },
          "Das Adressbuch „" + ohneTabelle + "“ kann nicht gelesen werden: no such table: Namen"},
         {[&] { exportAufruf(ordner.datei("a.pdf"), datei, false, milliseconds(0)); },
@@ -146,7 +147,7 @@ TEST_F(AufrufTest, ExportSchreibtUndUeberschreibtNurMitErlaubnis) {
     const auto groesse = std::filesystem::file_size(ziel);
     EXPECT_GT(groesse, 0u);
     EXPECT_EQ(fehlerVon([&] { exportAufruf(ziel, datei, false, milliseconds(0)); }),
-              "„" + ziel + "“ gibt es schon (--force überschreibt)");
+              "Die Datei „" + ziel + "“ gibt es schon; --force überschreibt sie.");
     testhilfen::sql(datei, "INSERT INTO Namen VALUES (2, 'Eva', 'Lang', '', '', '', '')");
     exportAufruf(ziel, datei, true, milliseconds(0));
     EXPECT_GT(std::filesystem::file_size(ziel), groesse);

@@ -304,7 +304,7 @@ TEST(DateiSchreiben, UeberschreibtNurMitErlaubnisUndLaesstNieEineHalbeDatei) {
         dateiSchreiben(ziel, "zwei", false);
         ADD_FAILURE() << "überschrieben";
     } catch (const ZielVorhanden& f) {
-        EXPECT_EQ(std::string(f.what()), "„" + ziel + "“ gibt es schon (--force überschreibt)");
+        EXPECT_EQ(std::string(f.what()), "Die Datei „" + ziel + "“ gibt es schon; --force überschreibt sie.");
     }
     EXPECT_EQ(lesen(ziel), "eins");
     dateiSchreiben(ziel, "zwei", true);

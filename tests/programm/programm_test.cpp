@@ -262,7 +262,8 @@ class ProgrammTest : public QObject {
                 << "adressen: --new und --backup gehen nicht zusammen." + hinweis << vorher;
             *zeile("--force ohne --backup")
                 << QStringList{"--force", "buch.db"} << anzeige << 2 << ""
-                << "adressen: --force gilt nur zusammen mit --backup." + hinweis << vorher;
+                << "adressen: --force gilt nur zusammen mit --backup oder --export." + hinweis
+                << vorher;
             *zeile("zwei Dateien") << QStringList{"buch.db", "kopie.db"} << anzeige << 2 << ""
                                    << "adressen: Nur eine DATEI ist möglich, nicht „buch.db“ und "
                                       "„kopie.db“." +
@@ -315,6 +316,132 @@ class ProgrammTest : public QObject {
                      (std::vector<std::vector<std::string>>{{"0"}}));
     }
 
+    // Import and export need no display. The folder holds buch.db (two entries), a phone's
+    // vCard, a mail program's CSV, a damaged CSV and alt.csv.
+    void austausch_data() {
+        QTest::addColumn<QStringList>("argumente");
+        QTest::addColumn<bool>("anzeige");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("ausgabe");
+        QTest::addColumn<QString>("fehler");
+        QTest::addColumn<int>("eintraege");    // in buch.db afterwards
+        QTest::addColumn<QByteArray>("ziel");  // what aus.csv or alt.csv holds afterwards
+
+        const QString hinweis = QStringLiteral(" (Übersicht: adressen --help)\n");
+        const QString nichts = QStringLiteral("; nichts wurde importiert.\n");
+        const QByteArray zweiAlsCsv =
+            "\xEF\xBB\xBFID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum\r\n"
+            "1;Anna;Berg;10115 Berlin;Lindenweg 3;anna@example.org;07.02.2018 14:03:59\r\n"
+            "2;J\xC3\xB6rg;Sch\xC3\xA4"
+            "fer;80331 M\xC3\xBCnchen;;;07.02.2018 14:05:10\r\n";
+        const QString csvImport = QStringLiteral(
+            "„mailprogramm.csv“: 3 Einträge in „buch.db“ hinzugefügt, 1 übersprungen.\n"
+            "„mailprogramm.csv“, Zeile 5: übersprungen, Datensatz ohne Inhalt.\n");
+
+        for (const bool anzeige : {false, true}) {
+            const char* mit = anzeige ? "mit Anzeige: " : "ohne Anzeige: ";
+            QTest::newRow((QByteArray(mit) + "CSV eines Mailprogramms").constData())
+                << QStringList{"--import", "mailprogramm.csv", "buch.db"} << anzeige << 0
+                << csvImport << "" << 5 << QByteArray("alt");
+            QTest::newRow((QByteArray(mit) + "--export").constData())
+                << QStringList{"buch.db", "--export", "aus.csv"} << anzeige << 0
+                << "„buch.db“: 2 Einträge nach „aus.csv“ geschrieben.\n"
+                << "" << 2 << zweiAlsCsv;
+        }
+        QTest::newRow("vCard mit unlesbaren Karten")
+            << QStringList{"--import", "telefon.vcf", "buch.db"} << false << 1
+            << "„telefon.vcf“: 2 Einträge in „buch.db“ hinzugefügt, 2 übersprungen.\n"
+               "„telefon.vcf“, Zeile 26: übersprungen, Karte ohne Namen (weder N noch FN).\n"
+               "„telefon.vcf“, Zeile 32: übersprungen, N in Zeile 34 ist nicht im Zeichensatz "
+               "„UTF-8“ lesbar.\n"
+            << "adressen: „telefon.vcf“: 2 Datensätze sind nicht lesbar und fehlen im "
+               "Adressbuch.\n"
+            << 4 << QByteArray("alt");
+        QTest::newRow("beschädigte QUELLE")
+            << QStringList{"--import", "kaputt.csv", "buch.db"} << false << 1 << ""
+            << "adressen: „kaputt.csv“, Zeile 3: Anführungszeichen wird nicht geschlossen" + nichts
+            << 2 << QByteArray("alt");
+        QTest::newRow("fehlende QUELLE")
+            << QStringList{"--import", "fehlt.vcf", "buch.db"} << false << 1 << ""
+            << "adressen: „fehlt.vcf“ kann nicht gelesen werden: No such file or directory" + nichts
+            << 2 << QByteArray("alt");
+        QTest::newRow("ohne Adressen.db")
+            << QStringList{"--import", "telefon.vcf"} << false << 1 << ""
+            << "adressen: Das Adressbuch „Adressen.db“ kann nicht ergänzt werden: unable to open "
+               "database file\n"
+            << 2 << QByteArray("alt");
+        QTest::newRow("--export auf Vorhandenes")
+            << QStringList{"--export", "alt.csv", "buch.db"} << false << 1 << ""
+            << "adressen: Die Datei „alt.csv“ gibt es schon; --force überschreibt sie.\n"
+            << 2 << QByteArray("alt");
+        QTest::newRow("--export --force")
+            << QStringList{"--export", "alt.csv", "--force", "buch.db"} << false << 0
+            << "„buch.db“: 2 Einträge nach „alt.csv“ geschrieben.\n"
+            << "" << 2 << zweiAlsCsv;
+        QTest::newRow("--import ohne QUELLE")
+            << QStringList{"buch.db", "--import"} << false << 2 << ""
+            << "adressen: Zu --import fehlt QUELLE." + hinweis << 2 << QByteArray("alt");
+        QTest::newRow("QUELLE weder .vcf noch .csv")
+            << QStringList{"--import", "buch.db"} << false << 2 << ""
+            << "adressen: QUELLE muss auf .vcf oder .csv enden: „buch.db“." + hinweis << 2
+            << QByteArray("alt");
+        QTest::newRow("ZIEL weder .vcf noch .csv")
+            << QStringList{"--export", "aus.pdf", "buch.db"} << false << 2 << ""
+            << "adressen: ZIEL muss auf .vcf oder .csv enden: „aus.pdf“." + hinweis << 2
+            << QByteArray("alt");
+        QTest::newRow("--import und --export")
+            << QStringList{"--import", "telefon.vcf", "--export", "aus.csv"} << false << 2 << ""
+            << "adressen: --import und --export gehen nicht zusammen." + hinweis << 2
+            << QByteArray("alt");
+        QTest::newRow("--force mit --import")
+            << QStringList{"--import", "telefon.vcf", "--force", "buch.db"} << false << 2 << ""
+            << "adressen: --force gilt nur zusammen mit --backup oder --export." + hinweis << 2
+            << QByteArray("alt");
+    }
+
+    void austausch() {
+        QFETCH(QStringList, argumente);
+        QFETCH(bool, anzeige);
+        QFETCH(int, status);
+        QFETCH(QString, ausgabe);
+        QFETCH(QString, fehler);
+        QFETCH(int, eintraege);
+        QFETCH(QByteArray, ziel);
+        testhilfen::TempVerzeichnis ordner;
+        testhilfen::erzeugeDatenbank(ordner.datei("buch.db"), testhilfen::Schema::IntegerPrimaryKey,
+                                     Zwei);
+        const QDir daten(QStringLiteral(AUSTAUSCH_DATEN));
+        for (const char* name : {"telefon.vcf", "mailprogramm.csv"})
+            QVERIFY(QFile::copy(daten.filePath(QString::fromLatin1(name)),
+                                QString::fromStdString(ordner.datei(name))));
+        auto schreiben = [&](const char* name, const QByteArray& inhalt) {
+            QFile datei(QString::fromStdString(ordner.datei(name)));
+            QVERIFY(datei.open(QIODevice::WriteOnly));
+            datei.write(inhalt);
+        };
+        schreiben("kaputt.csv",
+                  "ID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum\n"
+                  "1;a;b;c;d;e;f\n2;\"a;b;c;d;e;f\n");
+        schreiben("alt.csv", "alt");
+        const QStringList vorher = dateiliste(ordner.pfad());
+
+        const Ergebnis e = aufrufen(ordner.pfad(), argumente, anzeige);
+        QCOMPARE(e.fehler, fehler);
+        QCOMPARE(e.status, status);
+        QCOMPARE(e.ausgabe, ausgabe);
+        QCOMPARE(static_cast<int>(testhilfen::zeilen(ordner.datei("buch.db")).size()), eintraege);
+        QStringList nachher = vorher;
+        if (argumente.contains(QStringLiteral("aus.csv")) && status == 0) {
+            nachher << QStringLiteral("aus.csv");
+            nachher.sort();
+        }
+        QCOMPARE(dateiliste(ordner.pfad()), nachher);
+        QFile zielDatei(QString::fromStdString(
+            ordner.datei(nachher.contains(QStringLiteral("aus.csv")) ? "aus.csv" : "alt.csv")));
+        QVERIFY(zielDatei.open(QIODevice::ReadOnly));
+        QCOMPARE(zielDatei.readAll(), ziel);
+    }
+
     // --help names every call the program accepts, each with its German line.
     void hilfeNenntJedenAufruf() {
         testhilfen::TempVerzeichnis ordner;
@@ -322,6 +449,7 @@ class ProgrammTest : public QObject {
         QCOMPARE(e.status, 0);
         for (const char* aufruf :
              {"adressen [DATEI]  ", "adressen --new [DATEI]  ", "adressen --backup ZIEL [DATEI]  ",
+              "adressen --import QUELLE [DATEI]  ", "adressen --export ZIEL [DATEI]  ",
               "adressen --help  ", "adressen --version  "})
             QVERIFY2(e.ausgabe.contains(QStringLiteral("\n  ") + QString::fromUtf8(aufruf)),
                      aufruf);
