@@ -4,7 +4,6 @@
 
 #include "fehlerschutz.h"
 #include "logik.h"
-#include "sqlite3connection.h"
 
 using namespace logik;
 using testhilfen::sql;
@@ -106,9 +105,8 @@ TEST_F(Liste, AFailingReloadLeavesAnEmptyListAndKeepsCountAndFlags) {
     ASSERT_EQ(form->anzahlDatensaetze(), 3);
 
     // Another program locks the file right after the change was committed.
-    SQLite3Connection fremd;
-    fremd.setDatabaseName(datei);
-    fenster.beimNaechstenLeeren = [&] { fremd.execute("BEGIN EXCLUSIVE"); };
+    testhilfen::Fremdverbindung fremd(datei);
+    fenster.beimNaechstenLeeren = [&] { EXPECT_EQ(fremd.ausfuehren("BEGIN EXCLUSIVE"), ""); };
     fenster.feld(Feld::EditNummer) = "99";
     abgesichert(fenster, [&] { form->ButtonAendernClick(); });
     ASSERT_EQ(fenster.fehler, std::vector<std::string>{"SQLite3Connection1 : database is locked"});
@@ -127,7 +125,7 @@ TEST_F(Liste, AFailingReloadLeavesAnEmptyListAndKeepsCountAndFlags) {
 
     // A search that cannot open drops the previous result the same way: SQLite refuses a
     // pattern longer than 50000 bytes when it compares the first row.
-    fremd.execute("ROLLBACK");
+    ASSERT_EQ(fremd.ausfuehren("ROLLBACK"), "");
     form->ButtonAZClick();
     ASSERT_EQ(form->zeilenpuffer().zeilen(), 3u);
     fenster.feld(Feld::EditSuchfeld) = std::string(50001, '*');

@@ -8,40 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "Unit1.h"
-#include "fakehauptfenster.h"
-#include "testhilfen.h"
+#include "programm.h"
 
 namespace logik {
 
 using testhilfen::Schema;
 using testhilfen::Zeile;
-
-// The fake window, running one step the next time the list is cleared. A reload clears the list
-// right after a change was committed, the one moment the program holds no lock on the file: that is
-// where another process can get in.
-class Fenster : public FakeHauptfenster {
-  public:
-    std::function<void()> beimNaechstenLeeren;
-
-    void listeLeeren() override {
-        FakeHauptfenster::listeLeeren();
-        if (beimNaechstenLeeren)
-            std::exchange(beimNaechstenLeeren, nullptr)();
-    }
-
-    void setzeDetails(const Zeile& z) {
-        for (std::size_t i = 0; i < z.size(); ++i)
-            felder[i] = z[i];
-    }
-    // The number at the start of each list line.
-    std::vector<std::string> nummern() const {
-        std::vector<std::string> n;
-        for (const auto& z : liste)
-            n.push_back(z.substr(0, z.find(' ')));
-        return n;
-    }
-};
 
 inline std::vector<std::string> alsFelder(const Zeile& z) {
     return {z.begin(), z.end()};
@@ -63,25 +35,7 @@ inline Zeile mitNummer(const std::string& datei, const std::string& nummer) {
     throw std::out_of_range("keine Zeile mit Nummer " + nummer);
 }
 
-// A database file in a fresh directory, the fake window, a set clock and the form.
-class Programm {
-  public:
-    testhilfen::TempVerzeichnis tmp;
-    std::string datei = tmp.datei("Adressen.db");
-    Fenster fenster;
-    testhilfen::FesteUhr uhr;
-    std::unique_ptr<TForm1> form;
-
-    TForm1& starte(std::string trenner = ":") {
-        form = std::make_unique<TForm1>(fenster, uhr, std::move(trenner), datei);
-        form->FormCreate();
-        return *form;
-    }
-    TForm1& starte(Schema schema, const std::vector<Zeile>& zeilen, std::string trenner = ":") {
-        testhilfen::erzeugeDatenbank(datei, schema, zeilen);
-        return starte(std::move(trenner));
-    }
-};
+using testhilfen::Programm;
 
 // Three entries whose insertion order, number order and surname order all differ.
 inline const Zeile Adler{

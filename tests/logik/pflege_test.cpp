@@ -6,7 +6,6 @@
 
 #include "fehlerschutz.h"
 #include "logik.h"
-#include "sqlite3connection.h"
 
 using namespace logik;
 using testhilfen::zeilen;
@@ -220,7 +219,7 @@ TEST(Zeitstempel, UsesTheLocaleSeparatorAndOneReadingOfTheClock) {
         testhilfen::TempVerzeichnis tmp;
         const std::string datei = tmp.datei("Adressen.db");
         testhilfen::erzeugeDatenbank(datei, Schema::IntegerPrimaryKey, Drei);
-        Fenster fenster;
+        FakeHauptfenster fenster;
         Ablesungen uhr;
         uhr.folge = {{2018, 2, 7, 12, 0, 0}};
         TForm1 form(fenster, uhr, trenner, datei);
@@ -336,10 +335,9 @@ TEST(Hinzufuegen, AFailingCommitLeavesTheFieldsClearedAndTheChangeForTheNextComm
     Programm p;
     p.starte(Schema::IntegerPrimaryKey, Drei);
     // Another program reads the file and keeps it shared, so it cannot be written.
-    SQLite3Connection fremd;
-    fremd.setDatabaseName(p.datei);
-    fremd.execute("BEGIN");
-    fremd.execute("SELECT count(*) FROM Namen");
+    testhilfen::Fremdverbindung fremd(p.datei);
+    ASSERT_EQ(fremd.ausfuehren("BEGIN"), "");
+    ASSERT_EQ(fremd.ausfuehren("SELECT count(*) FROM Namen"), "");
 
     p.form->ButtonNeuClick();
     p.fenster.setzeDetails(
@@ -353,7 +351,7 @@ TEST(Hinzufuegen, AFailingCommitLeavesTheFieldsClearedAndTheChangeForTheNextComm
 
     // Readers are shut out while the program waits to write; the entry reaches the file
     // with the next commit.
-    fremd.execute("COMMIT");
+    ASSERT_EQ(fremd.ausfuehren("COMMIT"), "");
     p.form->ButtonAendernClick();  // empty number: changes nothing, but commits
     EXPECT_EQ(imFile(p.datei).size(), 4u);
     EXPECT_EQ(mitNummer(p.datei, "4")[2], "Bauer");

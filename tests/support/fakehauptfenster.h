@@ -34,6 +34,10 @@ class FakeHauptfenster : public Hauptfenster {
     std::vector<std::string> fehler;
     std::optional<int> beendetMit;
     std::function<void()> beiSuchenAlle;  // what a click on ButtonSuchenAlle runs
+    // Runs once, the next time the list is about to be cleared. After a change that is the
+    // moment between its commit and its reload, the one moment the program holds no lock on the
+    // file: where another process gets in.
+    std::function<void()> beimNaechstenLeeren;
 
     std::string& feld(Feld f) { return felder[static_cast<std::size_t>(f)]; }
 
@@ -46,6 +50,8 @@ class FakeHauptfenster : public Hauptfenster {
         (b == Beschriftung::LabelDatum ? labelDatum : labelZeit) = std::string(t);
     }
     void listeLeeren() override {
+        if (beimNaechstenLeeren)
+            std::exchange(beimNaechstenLeeren, nullptr)();
         liste.clear();
         auswahl = -1;
     }
@@ -76,6 +82,22 @@ class FakeHauptfenster : public Hauptfenster {
     void fehlerDialog(std::string_view m) override { fehler.emplace_back(m); }
     void beenden(int status) override { beendetMit = status; }
 
-    // The seven detail fields, column order.
-    std::vector<std::string> details() const { return {felder.begin(), felder.begin() + 7}; }
+    // The seven detail fields, in column order.
+    std::vector<std::string> details() const {
+        std::vector<std::string> d;
+        for (Spalte s : AlleSpalten)
+            d.push_back(text(detailfeld(s)));
+        return d;
+    }
+    void setzeDetails(const Spaltenwerte<std::string>& zeile) {
+        for (Spalte s : AlleSpalten)
+            feld(detailfeld(s)) = zeile[s];
+    }
+    // The number at the start of each list line.
+    std::vector<std::string> nummern() const {
+        std::vector<std::string> n;
+        for (const auto& z : liste)
+            n.push_back(z.substr(0, z.find(' ')));
+        return n;
+    }
 };

@@ -20,61 +20,29 @@ TempVerzeichnis::~TempVerzeichnis() {
     std::filesystem::remove_all(pfad_, fehler);
 }
 
-namespace {
-struct Schliessen {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Db = std::unique_ptr<sqlite3, Schliessen>;
-
-Db oeffnen(const std::string& datei) {
-    sqlite3* roh = nullptr;
-    const int rc =
-        sqlite3_open_v2(datei.c_str(), &roh, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    Db db(roh);
-    if (rc != SQLITE_OK)
-        throw std::runtime_error(std::string("open: ") + sqlite3_errstr(rc));
-    return db;
-}
-
-void pruefe(sqlite3* db, int rc) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(sqlite3_errmsg(db));
-}
-}  // namespace
-
-void sql(const std::string& datei, const std::string& anweisung) {
-    Db db = oeffnen(datei);
-    pruefe(db.get(), sqlite3_exec(db.get(), anweisung.c_str(), nullptr, nullptr, nullptr));
-}
-
-void erzeugeDatenbank(const std::string& datei, Schema schema, const std::vector<Zeile>& zs) {
-    Db db = oeffnen(datei);
-    const char* tabelle =
-        schema == Schema::IntegerPrimaryKey
-            ? "CREATE TABLE Namen (ID INTEGER PRIMARY KEY, Vorname TEXT, Nachname TEXT, "
-              "Wohnort TEXT, Strasse TEXT, EMail TEXT, Datum TEXT)"
-            : "CREATE TABLE Namen (ID, Vorname, Nachname, Wohnort, Strasse, EMail, Datum)";
-    pruefe(db.get(), sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr));
-    pruefe(db.get(), sqlite3_exec(db.get(), tabelle, nullptr, nullptr, nullptr));
-    sqlite3_stmt* roh = nullptr;
-    pruefe(db.get(), sqlite3_prepare_v2(db.get(), "INSERT INTO Namen VALUES (?,?,?,?,?,?,?)", -1,
-                                        &roh, nullptr));
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(roh, sqlite3_finalize);
-    for (const Zeile& z : zs) {
-        for (std::size_t i = 0; i < z.size(); ++i)
-            sqlite3_bind_text(roh, static_cast<int>(i) + 1, z[i].data(),
-                              static_cast<int>(z[i].size()), SQLITE_TRANSIENT);
-        pruefe(db.get(), sqlite3_step(roh));
-        sqlite3_reset(roh);
+Fremdverbindung::Fremdverbindung(const std::string& datei, bool anlegen) {
+    const int flags = SQLITE_OPEN_READWRITE | (anlegen ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(datei.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        const std::string meldung = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close_v2(db_);
+        throw std::runtime_error("open: " + meldung);
     }
-    stmt.reset();
-    pruefe(db.get(), sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr));
 }
 
-std::vector<std::vector<std::string>> abfrage(const std::string& datei, const std::string& s) {
-    Db db = oeffnen(datei);
+Fremdverbindung::~Fremdverbindung() {
+    sqlite3_close_v2(db_);
+}
+
+std::string Fremdverbindung::ausfuehren(const std::string& sql) {
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return sqlite3_errmsg(db_);
+    return "";
+}
+
+std::vector<std::vector<std::string>> Fremdverbindung::abfrage(const std::string& sql) {
     sqlite3_stmt* roh = nullptr;
-    pruefe(db.get(), sqlite3_prepare_v2(db.get(), s.c_str(), -1, &roh, nullptr));
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &roh, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db_));
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(roh, sqlite3_finalize);
     std::vector<std::vector<std::string>> ergebnis;
     int rc;
@@ -88,19 +56,63 @@ std::vector<std::vector<std::string>> abfrage(const std::string& datei, const st
         }
         ergebnis.push_back(std::move(zeile));
     }
-    pruefe(db.get(), rc);
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(db_));
     return ergebnis;
 }
 
-std::vector<Zeile> zeilen(const std::string& datei) {
+std::vector<Zeile> Fremdverbindung::zeilen() {
     std::vector<Zeile> ergebnis;
-    for (const auto& z : abfrage(datei, "SELECT * FROM Namen ORDER BY rowid")) {
+    for (const auto& z : abfrage("SELECT * FROM Namen ORDER BY rowid")) {
         Zeile zeile;
         for (std::size_t i = 0; i < zeile.size() && i < z.size(); ++i)
             zeile[i] = z[i];
         ergebnis.push_back(zeile);
     }
     return ergebnis;
+}
+
+void sql(const std::string& datei, const std::string& anweisung) {
+    Fremdverbindung db(datei, true);
+    const std::string fehler = db.ausfuehren(anweisung);
+    if (!fehler.empty())
+        throw std::runtime_error(fehler);
+}
+
+void erzeugeDatenbank(const std::string& datei, Schema schema, const std::vector<Zeile>& zs) {
+    Fremdverbindung db(datei, true);
+    const auto pruefe = [&](int rc) {
+        if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+            throw std::runtime_error(sqlite3_errmsg(db.handle()));
+    };
+    const char* tabelle =
+        schema == Schema::IntegerPrimaryKey
+            ? "CREATE TABLE Namen (ID INTEGER PRIMARY KEY, Vorname TEXT, Nachname TEXT, "
+              "Wohnort TEXT, Strasse TEXT, EMail TEXT, Datum TEXT)"
+            : "CREATE TABLE Namen (ID, Vorname, Nachname, Wohnort, Strasse, EMail, Datum)";
+    pruefe(sqlite3_exec(db.handle(), "BEGIN", nullptr, nullptr, nullptr));
+    pruefe(sqlite3_exec(db.handle(), tabelle, nullptr, nullptr, nullptr));
+    sqlite3_stmt* roh = nullptr;
+    pruefe(sqlite3_prepare_v2(db.handle(), "INSERT INTO Namen VALUES (?,?,?,?,?,?,?)", -1, &roh,
+                              nullptr));
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(roh, sqlite3_finalize);
+    for (const Zeile& z : zs) {
+        for (std::size_t i = 0; i < z.size(); ++i)
+            sqlite3_bind_text(roh, static_cast<int>(i) + 1, z[i].data(),
+                              static_cast<int>(z[i].size()), SQLITE_TRANSIENT);
+        pruefe(sqlite3_step(roh));
+        sqlite3_reset(roh);
+    }
+    stmt.reset();
+    pruefe(sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr));
+}
+
+std::vector<std::vector<std::string>> abfrage(const std::string& datei, const std::string& s) {
+    return Fremdverbindung(datei).abfrage(s);
+}
+
+std::vector<Zeile> zeilen(const std::string& datei) {
+    return Fremdverbindung(datei).zeilen();
 }
 
 }  // namespace testhilfen

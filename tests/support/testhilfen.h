@@ -9,6 +9,8 @@
 #include "spalten.h"
 #include "uhr.h"
 
+struct sqlite3;
+
 namespace testhilfen {
 
 // A fresh directory under the system's temp dir, removed with everything in it at the end.
@@ -32,8 +34,31 @@ enum class Schema {
     OhneTypen,          // seven columns without types or constraints
 };
 
-// Runs SQL directly through the SQLite library (not through the program's store);
-// throws std::runtime_error with SQLite's message on failure.
+// Another process's connection to the file, straight through the SQLite library (not through
+// the program's store) and without busy timeout: it fails at once where the file is locked.
+class Fremdverbindung {
+  public:
+    // anlegen: create the file when missing.
+    explicit Fremdverbindung(const std::string& datei, bool anlegen = false);
+    ~Fremdverbindung();
+    Fremdverbindung(const Fremdverbindung&) = delete;
+    Fremdverbindung& operator=(const Fremdverbindung&) = delete;
+
+    // Runs the statements; returns "" or the library's message.
+    std::string ausfuehren(const std::string& sql);
+    // The rows of a query, every column as text (NULL as ""); throws std::runtime_error.
+    std::vector<std::vector<std::string>> abfrage(const std::string& sql);
+    // The rows of Namen in rowid order as this connection sees them (its own lock allows it).
+    std::vector<Zeile> zeilen();
+
+    sqlite3* handle() const { return db_; }
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+// One statement through a connection of its own; throws std::runtime_error with SQLite's
+// message on failure.
 void sql(const std::string& datei, const std::string& anweisung);
 
 // Creates table Namen of the given kind and inserts the rows (values bound as text).

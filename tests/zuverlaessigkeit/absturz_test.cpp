@@ -125,7 +125,7 @@ Ende imKind(const std::string& db, Aktion aktion, long abbruchBei, bool nachComm
         p.starten();
         vorbereiten(p, aktion);
         if (nachCommit)
-            p.fenster.vorNeuladen = [] { kill(getpid(), SIGKILL); };
+            p.fenster.beimNaechstenLeeren = [] { kill(getpid(), SIGKILL); };
         bisAbbruch = abbruchBei;
         druecken(p, aktion);
         bisAbbruch = -1;

@@ -19,42 +19,6 @@
 
 namespace zuv {
 
-Programm::Programm(const std::string& datei, std::string zeitTrenner)
-    : form(fenster, uhr, std::move(zeitTrenner), datei) {
-    // The real window clicks ButtonSuchenAlle, whose slot runs behind the same guard.
-    fenster.beiSuchenAlle = [this] { tun(&TForm1::ButtonSuchenAlleClick); };
-}
-
-void Programm::tun(void (TForm1::*handler)()) {
-    abgesichert(fenster, [&] { (form.*handler)(); });
-}
-
-void Programm::klicken(int i) {
-    fenster.auswahl = i;
-    tun(&TForm1::ListBox1Click);
-}
-
-void Programm::loeschen(Knopf antwort) {
-    fenster.antworten.push_back(antwort);
-    tun(&TForm1::ButtonLoeschenClick);
-}
-
-void Programm::hinzufuegen(const std::array<std::string, 5>& werte) {
-    tun(&TForm1::ButtonNeuClick);
-    const Feld felder[] = {Feld::EditVorname, Feld::EditNachname, Feld::EditOrt, Feld::EditStrasse,
-                           Feld::EditMail};
-    for (std::size_t i = 0; i < werte.size(); ++i)
-        tippen(felder[i], werte[i]);
-    tun(&TForm1::ButtonHinzuClick);
-}
-
-int Programm::zeileMitNummer(const std::string& id) const {
-    for (std::size_t i = 0; i < fenster.liste.size(); ++i)
-        if (fenster.liste[i].rfind(id + " ", 0) == 0)
-            return static_cast<int>(i);
-    return -1;
-}
-
 const char* name(Aktion a) {
     switch (a) {
         case Aktion::Hinzufuegen:
@@ -124,47 +88,6 @@ std::vector<testhilfen::Zeile> nachher(Aktion a) {
             break;
     }
     return z;
-}
-
-Fremdverbindung::Fremdverbindung(const std::string& datei) {
-    if (sqlite3_open_v2(datei.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        const std::string meldung = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close_v2(db_);
-        throw std::runtime_error("Fremdverbindung: " + meldung);
-    }
-}
-
-Fremdverbindung::~Fremdverbindung() {
-    sqlite3_close_v2(db_);
-}
-
-std::string Fremdverbindung::ausfuehren(const std::string& sql) {
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        return sqlite3_errmsg(db_);
-    return "";
-}
-
-std::vector<testhilfen::Zeile> Fremdverbindung::zeilen() {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT * FROM Namen ORDER BY rowid", -1, &stmt, nullptr) !=
-        SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db_));
-    std::vector<testhilfen::Zeile> ergebnis;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        testhilfen::Zeile z;
-        for (int i = 0; i < 7 && i < sqlite3_column_count(stmt); ++i) {
-            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            if (t)
-                z[static_cast<std::size_t>(i)].assign(
-                    t, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
-        }
-        ergebnis.push_back(z);
-    }
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        throw std::runtime_error(sqlite3_errmsg(db_));
-    return ergebnis;
 }
 
 std::string lesen(const std::string& datei) {

@@ -151,7 +151,7 @@ TEST_F(Offen, EmptyTable) {
     EXPECT_EQ(p.fenster.details(), std::vector<std::string>(7, ""));
     EXPECT_TRUE(p.fenster.fehler.empty());
     EXPECT_TRUE(zeilen(datei).empty());
-    EXPECT_TRUE(p.form.erstenAuswaehlen()) << "kept for the first reload that finds rows";
+    EXPECT_TRUE(p.form->erstenAuswaehlen()) << "kept for the first reload that finds rows";
 
     p.hinzufuegen({"Anna", "Berg", "", "", ""});
     EXPECT_EQ(p.fenster.liste, std::vector<std::string>{"1 Berg, Anna"});
@@ -172,7 +172,7 @@ TEST_F(Offen, AFailedCommitLeavesTheChangePending) {
         ASSERT_EQ(leser->ausfuehren("BEGIN; SELECT count(*) FROM Namen"), "");
         p.hinzufuegen({"Dora", "Eck", "", "", ""});
         EXPECT_EQ(p.fenster.fehler, std::vector<std::string>{"database is locked"});
-        EXPECT_TRUE(p.form.transaktion().active());
+        EXPECT_TRUE(p.form->transaktion().active());
         EXPECT_EQ(leser->zeilen(), dreiZeilen());
         p.tun(&TForm1::ButtonNummerClick);
         EXPECT_EQ(p.fenster.liste.back(), "4 Eck, Dora") << "the own transaction sees it";

@@ -123,13 +123,13 @@ TEST_F(Stoerfall, AnotherProcessTakingTheFileExclusively) {
     Fremdverbindung andere(datei);
     EXPECT_EQ(andere.ausfuehren("BEGIN EXCLUSIVE"), "database is locked");
 
-    p.fenster.vorNeuladen = [&] { ASSERT_EQ(andere.ausfuehren("BEGIN EXCLUSIVE"), ""); };
+    p.fenster.beimNaechstenLeeren = [&] { ASSERT_EQ(andere.ausfuehren("BEGIN EXCLUSIVE"), ""); };
     p.hinzufuegen({"Dora", "Eck", "", "", ""});
     EXPECT_EQ(p.fenster.fehler, std::vector<std::string>{Gesperrt});
     // The insert was committed before the reload failed.
     EXPECT_EQ(andere.zeilen(), nachher(Aktion::Hinzufuegen));
     EXPECT_TRUE(p.fenster.liste.empty());
-    EXPECT_EQ(p.form.zeilenzahl(), 0);
+    EXPECT_EQ(p.form->zeilenzahl(), 0);
     EXPECT_TRUE(p.fenster.hinzuSichtbar);
 
     // Everything that reads or writes fails alike while the lock is held.
@@ -247,7 +247,7 @@ TEST_F(Stoerfall, FileDamagedWhileRunning) {
         p.starten();
         vorbereiten(p, Aktion::Aendern);
         std::string vorher;
-        p.fenster.vorNeuladen = [&] {
+        p.fenster.beimNaechstenLeeren = [&] {
             vorher = lesen(db);
             f.stoeren(db);
         };
@@ -356,7 +356,7 @@ TEST_F(Stoerfall, FileMadeImmutableWhileRunning) {
               (std::vector<std::string>{"disk I/O error", "SQLite3Connection1 : disk I/O error",
                                         "SQLite3Connection1 : disk I/O error"}));
     EXPECT_FALSE(p.fenster.beendetMit.has_value());
-    EXPECT_FALSE(p.form.transaktion().active()) << "SQLite rolled the insert back";
+    EXPECT_FALSE(p.form->transaktion().active()) << "SQLite rolled the insert back";
 
     ASSERT_EQ(unveraenderlich(datei, false), "");
     aufheben.tun = nullptr;
@@ -432,7 +432,7 @@ TEST_F(Stoerfall, DamagedPageInTheMiddleOfALargeTable) {
     p.starten();
     ASSERT_EQ(p.fenster.liste, zeilenText);
     std::string vorher;
-    p.fenster.vorNeuladen = [&] {
+    p.fenster.beimNaechstenLeeren = [&] {
         vorher = lesen(db);
         seiteZerstoeren(db, mitte);
     };
@@ -443,13 +443,13 @@ TEST_F(Stoerfall, DamagedPageInTheMiddleOfALargeTable) {
 
     p.tun(&TForm1::ButtonNummerClick);
     EXPECT_EQ(p.fenster.fehler, std::vector<std::string>(2, Kaputt));
-    const int gelesen = p.form.zeilenzahl();
+    const int gelesen = p.form->zeilenzahl();
     EXPECT_GT(gelesen, 0);
     EXPECT_LT(gelesen, 300);
     EXPECT_EQ(p.fenster.liste,
               std::vector<std::string>(zeilenText.begin(), zeilenText.begin() + gelesen));
-    EXPECT_EQ(p.form.zeilenpuffer().zeilen(), static_cast<std::size_t>(gelesen));
-    EXPECT_EQ(p.form.anzahlDatensaetze(), 300);
+    EXPECT_EQ(p.form->zeilenpuffer().zeilen(), static_cast<std::size_t>(gelesen));
+    EXPECT_EQ(p.form->anzahlDatensaetze(), 300);
     // Every line read can be shown, the last one too.
     p.klicken(gelesen - 1);
     EXPECT_EQ(p.fenster.feld(Feld::EditNachname), "N" + std::to_string(gelesen));

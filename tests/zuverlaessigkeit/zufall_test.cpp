@@ -123,13 +123,13 @@ std::string vergleichen(const Programm& p, const Modell& m, const std::string& d
         fragen.push_back(q.text);
     if (fragen != m.fragen)
         d << "questions differ\n";
-    if (p.form.zeilenzahl() != m.zeilenzahl || p.form.anzahlDatensaetze() != m.anzahl)
-        d << "counts " << p.form.zeilenzahl() << "/" << p.form.anzahlDatensaetze() << " vs "
+    if (p.form->zeilenzahl() != m.zeilenzahl || p.form->anzahlDatensaetze() != m.anzahl)
+        d << "counts " << p.form->zeilenzahl() << "/" << p.form->anzahlDatensaetze() << " vs "
           << m.zeilenzahl << "/" << m.anzahl << "\n";
-    if (p.form.sortAufsteigend() != m.sortAuf || p.form.sortNachNummer() != m.sortNum ||
-        p.form.erstenAuswaehlen() != m.erst)
+    if (p.form->sortAufsteigend() != m.sortAuf || p.form->sortNachNummer() != m.sortNum ||
+        p.form->erstenAuswaehlen() != m.erst)
         d << "flags differ\n";
-    const auto& puffer = p.form.zeilenpuffer();
+    const auto& puffer = p.form->zeilenpuffer();
     bool pufferGleich = puffer.zeilen() == m.puffer.size();
     for (std::size_t i = 0; pufferGleich && i < m.puffer.size(); ++i)
         for (Spalte s : AlleSpalten)
@@ -266,13 +266,13 @@ int lauf(bool mitSchluessel, std::uint64_t seed, int schritte, Statistik& st) {
                     m.suchen(Modell::Suche::Alle);
                     break;
                 default:
-                    abgesichert(p.fenster, [&] { p.form.EditSuchfeldKeyPress(U'\r'); });
+                    abgesichert(p.fenster, [&] { p.form->EditSuchfeldKeyPress(U'\r'); });
                     m.suchen(Modell::Suche::Alle);
                     was << " with Enter";
             }
         } else if (wahl < 95) {
             was << "key 'a' in the search field";
-            abgesichert(p.fenster, [&] { p.form.EditSuchfeldKeyPress(U'a'); });
+            abgesichert(p.fenster, [&] { p.form->EditSuchfeldKeyPress(U'a'); });
         } else {
             // The clock moves on, across days and months, and the timer ticks.
             Zeitpunkt t{z.zahl(2017, 2020), z.zahl(1, 12), z.zahl(1, 28),
