@@ -215,6 +215,8 @@ bool austauschformat(const QString& datei, const char* was, Status* status) {
 void zeilenAusgeben(const austausch::Bericht& bericht) {
     for (const std::string& zeile : bericht.zeilen)
         ausgeben(stdout, QString::fromStdString(zeile) + QLatin1Char('\n'));
+    // Before any line on standard error, so that both read in order in one log.
+    std::fflush(stdout);
 }
 
 // How long a call waits for another program's write to end before it gives up.

@@ -112,18 +112,21 @@ ImportErgebnis importieren(SQLite3Connection& db, const Gelesen& gelesen,
     SQLTransaction transaktion(db);
     SQLQuery query(transaktion);
     try {
-        std::unordered_set<std::size_t> vorhanden;
+        // Only the keys and rowids of the rows already there are kept; a record whose key
+        // matches is compared with those rows by rowid, so that a large address book is neither
+        // held in memory nor scanned once per record.
+        std::unordered_multimap<std::size_t, std::string> vorhanden;
         std::unordered_set<std::string> nummern;
-        query.setSQL(Anweisungen::ListeNachNummer);
+        query.setSQL(Anweisungen::ZeilenMitRowid);
         for (query.open(); !query.eof(); query.next()) {
-            const Eintrag e{std::string(query.field(0)),
-                            std::string(query.field(1)),
+            const Eintrag e{std::string(query.field(1)),
                             std::string(query.field(2)),
                             std::string(query.field(3)),
                             std::string(query.field(4)),
                             std::string(query.field(5)),
+                            std::string(query.field(6)),
                             {}};
-            vorhanden.insert(schluessel(e));
+            vorhanden.emplace(schluessel(e), query.field(0));
             if (gelesen.eigeneDatei)
                 nummern.insert(ganzeZahl(e.nummer).value_or(e.nummer));
         }
@@ -145,25 +148,27 @@ ImportErgebnis importieren(SQLite3Connection& db, const Gelesen& gelesen,
                 continue;
             }
             gleiche.push_back(&d);
-            if (vorhanden.count(k)) {
+            std::optional<std::string> nummer;
+            const auto [von, bis] = vorhanden.equal_range(k);
+            for (auto it = von; it != bis && !nummer; ++it) {
                 const Eintrag& e = d.eintrag;
                 query.setSQL(Anweisungen::GleicherEintrag,
-                             {{parameter(Spalte::Vorname), e.vorname},
+                             {{Anweisungen::Rowid, it->second},
+                              {parameter(Spalte::Vorname), e.vorname},
                               {parameter(Spalte::Nachname), e.nachname},
                               {parameter(Spalte::Wohnort), e.wohnort},
                               {parameter(Spalte::Strasse), e.strasse},
                               {parameter(Spalte::EMail), e.email}});
                 query.open();
-                if (!query.eof()) {
-                    uebersprungen.push_back({d.zeile,
-                                             "gleicher Eintrag schon vorhanden (Nummer " +
-                                                 std::string(query.field(0)) + ")",
-                                             true});
-                    ++ergebnis.doppelt;
-                    query.close();
-                    continue;
-                }
+                if (!query.eof())
+                    nummer = query.field(0);
                 query.close();
+            }
+            if (nummer) {
+                uebersprungen.push_back(
+                    {d.zeile, "gleicher Eintrag schon vorhanden (Nummer " + *nummer + ")", true});
+                ++ergebnis.doppelt;
+                continue;
             }
             neu.push_back(&d);
         }

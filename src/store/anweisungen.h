@@ -52,13 +52,18 @@ inline constexpr Anweisung AusgabeNachNummer{
     "SELECT * FROM Namen ORDER BY ID GLOB '[0-9]*' AND NOT ID GLOB '*[^0-9]*' "
     "AND length(ID) <= 18 DESC, CAST(ID AS INTEGER), ID",
     Spalten};
-// The number of a row whose five text columns read as the given texts (NULL as "").
+// Every row with its rowid first, so that the import can come back to one row by rowid.
+inline constexpr Anweisung ZeilenMitRowid{"SELECT rowid, * FROM Namen", Spalten + 1};
+inline constexpr const char* Rowid = ":rowid";
+// The number of the row with that rowid when its five text columns read as the given texts
+// (NULL as ""): a lookup by rowid, not a scan of the table.
 inline constexpr Anweisung GleicherEintrag{
-    "SELECT ID FROM Namen WHERE coalesce(CAST(Vorname AS TEXT), '') = :vorname "
+    "SELECT ID FROM Namen WHERE rowid = :rowid "
+    "AND coalesce(CAST(Vorname AS TEXT), '') = :vorname "
     "AND coalesce(CAST(Nachname AS TEXT), '') = :nachname "
     "AND coalesce(CAST(Wohnort AS TEXT), '') = :wohnort "
     "AND coalesce(CAST(Strasse AS TEXT), '') = :strasse "
-    "AND coalesce(CAST(EMail AS TEXT), '') = :email LIMIT 1",
+    "AND coalesce(CAST(EMail AS TEXT), '') = :email",
     1};
 
 // Searches. Positions count characters.
