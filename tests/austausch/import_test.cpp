@@ -1,7 +1,6 @@
 // Taking files into and out of real SQLite files of both table kinds.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -211,29 +210,14 @@ TEST_P(ImportTest, VCardRundreiseGibtDieFuenfTexteZurueck) {
     }
 }
 
-namespace {
-
-// A second connection to the file, as another program would hold it.
-struct Fremdverbindung {
-    explicit Fremdverbindung(const std::string& datei) { sqlite3_open(datei.c_str(), &db); }
-    ~Fremdverbindung() { sqlite3_close_v2(db); }
-    void exec(const char* sql) {
-        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-    sqlite3* db = nullptr;
-};
-
-}  // namespace
-
 TEST_P(ImportTest, SperreMittendrinLaesstDieDateiUnveraendert) {
     erzeuge({{"1", "Ute", "Berg", "", "", "", ""}});
     const std::string vorher = lesen(datei);
     const Gelesen g = fixture("gefaltet.vcf");
     {
         // A reader that stays in its transaction lets the inserts through and blocks the commit.
-        Fremdverbindung leser(datei);
-        leser.exec("BEGIN");
-        leser.exec("SELECT count(*) FROM Namen");
+        testhilfen::Fremdverbindung leser(datei);
+        ASSERT_EQ(leser.ausfuehren("BEGIN; SELECT count(*) FROM Namen;"), "");
         try {
             importiere(g);
             ADD_FAILURE() << "Import trotz Sperre";
@@ -244,8 +228,8 @@ TEST_P(ImportTest, SperreMittendrinLaesstDieDateiUnveraendert) {
         EXPECT_FALSE(std::filesystem::exists(datei + "-journal"));
     }
     {
-        Fremdverbindung schreiber(datei);
-        schreiber.exec("BEGIN IMMEDIATE");
+        testhilfen::Fremdverbindung schreiber(datei);
+        ASSERT_EQ(schreiber.ausfuehren("BEGIN IMMEDIATE"), "");
         EXPECT_THROW(importiere(g), DatenbankFehler);
         EXPECT_EQ(lesen(datei), vorher);
     }
@@ -304,7 +288,8 @@ TEST(DateiSchreiben, UeberschreibtNurMitErlaubnisUndLaesstNieEineHalbeDatei) {
         dateiSchreiben(ziel, "zwei", false);
         ADD_FAILURE() << "überschrieben";
     } catch (const ZielVorhanden& f) {
-        EXPECT_EQ(std::string(f.what()), "Die Datei „" + ziel + "“ gibt es schon; --force überschreibt sie.");
+        EXPECT_EQ(std::string(f.what()),
+                  "Die Datei „" + ziel + "“ gibt es schon; --force überschreibt sie.");
     }
     EXPECT_EQ(lesen(ziel), "eins");
     dateiSchreiben(ziel, "zwei", true);
