@@ -88,6 +88,8 @@ Bericht importAufruf(const std::string& quelle, const std::string& datei,
     if (uebersprungen > 0)
         zusammenfassung += ", " + std::to_string(uebersprungen) + " übersprungen";
     bericht.zeilen.push_back(zusammenfassung + ".");
+    if (!ergebnis.hinweis.empty())
+        bericht.zeilen.push_back(inAnfuehrung(quelle) + ": " + ergebnis.hinweis);
     if (ergebnis.neuNummeriert)
         bericht.zeilen.push_back(
             "Die Nummern der Datei sind schon vergeben; die Einträge haben "

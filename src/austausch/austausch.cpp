@@ -104,6 +104,7 @@ std::optional<std::string> ganzeZahl(std::string_view s) {
 ImportErgebnis importieren(SQLite3Connection& db, const Gelesen& gelesen,
                            const std::string& zeitstempel) {
     ImportErgebnis ergebnis;
+    ergebnis.hinweis = gelesen.hinweis;
     std::vector<Uebersprungen> uebersprungen = gelesen.uebersprungen;
 
     // Taking the write lock at once keeps another writer from slipping in between the checks and

@@ -40,6 +40,7 @@ struct ImportErgebnis {
     // Our own file whose numbers were taken: they are given new ones from ersteNummer on.
     bool neuNummeriert = false;
     std::string ersteNummer;
+    std::string hinweis;  // the reader's
 };
 
 // Adds the records to Namen in one transaction: either all that are not skipped, or, when any

@@ -122,8 +122,20 @@ std::string feldzahl(std::size_t ist, std::size_t soll) {
 }  // namespace
 
 Gelesen csvLesen(std::string_view inhalt) {
-    if (inhalt.substr(0, Bom.size()) == Bom)
+    Gelesen gelesen;
+    // Mail programs on Windows and spreadsheets saving "CSV" write the Windows character set.
+    // Without a byte-order mark and not UTF-8 as a whole, that is what the file is read as;
+    // bytes that set leaves undefined fall through to the check of each record below.
+    std::string umgewandelt;
+    if (inhalt.substr(0, Bom.size()) == Bom) {
         inhalt.remove_prefix(Bom.size());
+    } else if (!gueltigesUtf8(inhalt)) {
+        if (auto text = nachUtf8(inhalt, "WINDOWS-1252")) {
+            umgewandelt = std::move(*text);
+            inhalt = umgewandelt;
+            gelesen.hinweis = "Die Datei ist nicht in UTF-8 und wurde als Windows-1252 gelesen.";
+        }
+    }
     Zerleger zerleger(inhalt, trennerDerKopfzeile(inhalt));
 
     auto kopfSatz = zerleger.naechster();
@@ -131,7 +143,6 @@ Gelesen csvLesen(std::string_view inhalt) {
         throw LeseFehler(0, "Die Datei ist leer, es fehlt die Kopfzeile. " + verstandeneSpalten());
     const std::vector<std::string>& kopf = kopfSatz->felder;
 
-    Gelesen gelesen;
     std::array<std::optional<std::size_t>, 6> mail;
     std::optional<std::size_t> anzeigename;
     const bool eigene =

@@ -48,6 +48,8 @@ struct Gelesen {
     std::vector<Uebersprungen> uebersprungen;
     // Our own CSV export: numbers and stamps come from the file.
     bool eigeneDatei = false;
+    // Said to the user beside the result, such as a character set that had to be guessed.
+    std::string hinweis;
 };
 
 // The file cannot be read as a whole; nothing of it is taken. zeile is 0 when no line is to blame.

@@ -89,6 +89,15 @@ TEST_F(AufrufTest, EigeneCsvMitBelegtenNummernSagtEs) {
                             "Nummern ab 2 bekommen.",
                         }));
     EXPECT_TRUE(b.unvollstaendig.empty());
+
+    const std::string windows = ordner.datei("windows.csv");
+    schreiben(windows, "ID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum\r\n9;J\xf6rg;;;;;\r\n");
+    EXPECT_EQ(
+        importAufruf(windows, datei, Stempel, milliseconds(0)).zeilen,
+        (std::vector<std::string>{
+            "„" + windows + "“: 1 Eintrag in „" + datei + "“ hinzugefügt.",
+            "„" + windows + "“: Die Datei ist nicht in UTF-8 und wurde als Windows-1252 gelesen.",
+        }));
 }
 
 TEST_F(AufrufTest, FehlerInEinerZeile) {
@@ -122,12 +131,14 @@ TEST_F(AufrufTest, FehlerInEinerZeile) {
              "Home City, Home ZipCode)" +
              nichts},
         {[&] { importAufruf(vcf, gibtEsNicht, Stempel, milliseconds(0)); },
-         "Das Adressbuch „" + gibtEsNicht + "“ kann nicht ergänzt werden: unable to open database file"},
+         "Das Adressbuch „" + gibtEsNicht +
+             "“ kann nicht ergänzt werden: unable to open database file"},
         {[&] { importAufruf(vcf, ohneTabelle, Stempel, milliseconds(0)); },
          "Das Adressbuch „" + ohneTabelle + "“ kann nicht ergänzt werden: no such table: Namen" +
              nichts},
         {[&] { exportAufruf(ordner.datei("a.vcf"), gibtEsNicht, false, milliseconds(0)); },
-         "Das Adressbuch „" + gibtEsNicht + "“ kann nicht gelesen werden: unable to open database file"},
+         "Das Adressbuch „" + gibtEsNicht +
+             "“ kann nicht gelesen werden: unable to open database file"},
         {[&] { exportAufruf(ordner.datei("a.csv"), ohneTabelle, false, milliseconds(0)); },
          "Das Adressbuch „" + ohneTabelle + "“ kann nicht gelesen werden: no such table: Namen"},
         {[&] { exportAufruf(ordner.datei("a.pdf"), datei, false, milliseconds(0)); },

@@ -349,6 +349,17 @@ TEST(CsvLesen, TrennerBytemarkeZeilenendenUndFeldzahl) {
     EXPECT_EQ(e.uebersprungen[0].grund, "Datensatz hat 3 Felder statt 7");
 }
 
+TEST(CsvLesen, OhneUtf8WirdWindows1252GelesenUndGesagt) {
+    const Gelesen g = csvLesen(
+        "First Name;Last Name;Primary Email;Home Address;Home City;Home ZipCode\r\n"
+        "J\xf6rg;M\xfcller;j@x;Stra\xdf"
+        "e 1 \x80;K\xf6ln;50667\r\n");
+    EXPECT_EQ(eintraege(g),
+              (std::vector<Eintrag>{eintrag("Jörg", "Müller", "50667 Köln", "Straße 1 €", "j@x")}));
+    EXPECT_EQ(g.hinweis, "Die Datei ist nicht in UTF-8 und wurde als Windows-1252 gelesen.");
+    EXPECT_EQ(csvLesen("ID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum\r\n").hinweis, "");
+}
+
 TEST(CsvLesen, FehlerMitZeileUndVerstandenenSpalten) {
     const std::string verstanden =
         "Verstanden werden die eigene Ausgabe (ID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum) "
@@ -367,8 +378,12 @@ TEST(CsvLesen, FehlerMitZeileUndVerstandenenSpalten) {
         {"", 0, "Die Datei ist leer, es fehlt die Kopfzeile. " + verstanden},
         {"ID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum\n1;a;b;c;d;e;f\n2;\"a\nb;c;d;e;f;g\n", 3,
          "Anführungszeichen wird nicht geschlossen"},
-        {"ID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum\n1;a;b;c;d;e;f\n2;M\xfcller;b;c;d;e;f\n",
+        // Not UTF-8, and 0x81 is no character of Windows-1252 either.
+        {"ID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum\n1;a;b;c;d;e;f\n2;M\xfc\x81;b;c;d;e;f\n",
          3, "Text ist kein gültiges UTF-8"},
+        // The byte-order mark promises UTF-8: no guessing.
+        {"\xEF\xBB\xBFID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum\n2;M\xfcller;b;c;d;e;f\n", 2,
+         "Text ist kein gültiges UTF-8"},
     };
     for (const Fall& f : faelle)
         erwarteLeseFehler(csvLesen, f.text, f.zeile, f.meldung);
