@@ -143,8 +143,9 @@ int aufruf() {
     std::fprintf(stderr,
                  "Aufruf: adressen-symbole <Verzeichnis>\n"
                  "        adressen-symbole --icon-sizes <Verzeichnis> <n>...\n"
-                 "Schreibt hilfe.png (30x30) und adressen.png (50x58) bzw. das Programmsymbol\n"
-                 "quadratisch in jeder Kantenlänge n als <n>x<n>/apps/adressen.png.\n");
+                 "Schreibt hilfe.png (30x30, dazu hilfe@2x.png) und adressen.png (50x58) bzw.\n"
+                 "das Programmsymbol quadratisch in jeder Kantenlänge n als\n"
+                 "<n>x<n>/apps/adressen.png.\n");
     return 2;
 }
 
@@ -160,7 +161,9 @@ int main(int argc, char* argv[]) {
 
     if (argumente.size() == 1 && !argumente[0].startsWith(u'-')) {
         const QDir ziel(argumente[0]);
+        // The @2x picture keeps the help sharp on screens scaled above 100 %.
         const bool ok = speichere(hilfeSymbol(QSize(30, 30)), ziel.filePath("hilfe.png")) &&
+                        speichere(hilfeSymbol(QSize(60, 60)), ziel.filePath("hilfe@2x.png")) &&
                         speichere(anwendungsSymbol(QSize(50, 58)), ziel.filePath("adressen.png"));
         return ok ? 0 : 1;
     }

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QtTest>
 
 #include <xcb/xcb.h>
@@ -46,6 +48,8 @@ class AufloesungTest : public QObject {
               "07.02.2018 14:03:59"},
              {"2", "Jörg", "Schäfer", "80331 München", "Marienplatz 8", "", "07.02.2018 14:05:10"},
              {"3", "Eva", "Weiß", "50667 Köln", "Domstraße 1", "", "08.02.2018 09:12:00"}});
+        // Two-digit days, months and hours: the widest date and time the labels show.
+        uhr_.zeit = {2088, 12, 28, 23, 58, 48};
         fenster_ = std::make_unique<QtHauptfenster>();
         form_ = std::make_unique<TForm1>(*fenster_, uhr_, ":", datei_);
         fenster_->verbinden(*form_);
@@ -72,7 +76,22 @@ class AufloesungTest : public QObject {
     void bilder() {
         auto* hilfe = fenster_->findChild<QLabel*>(QStringLiteral("ImageHilfe"));
         QVERIFY(hilfe);
-        QCOMPARE(hilfe->pixmap().size(), QSize(30, 30));
+        const QPixmap bild = hilfe->pixmap();
+        QCOMPARE(bild.deviceIndependentSize(), QSizeF(30, 30));
+        QCOMPARE(hilfe->size(), QSize(30, 30));
+        // As many pixels as the screen has there, drawn from the large picture: its edges are
+        // sharper than those of the small one blown up to the same size.
+        QVERIFY2(std::abs(bild.width() - 30 * fenster_->devicePixelRatioF()) <= 0.5,
+                 qPrintable(QString::number(bild.width())));
+        if (xftDpi_ > 96) {
+            const QImage vergroessert =
+                QImage(QStringLiteral(":/hilfe.png"))
+                    .scaled(bild.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            QVERIFY2(schaerfe(bild.toImage()) > 1.2 * schaerfe(vergroessert),
+                     qPrintable(QStringLiteral("%1 vs %2")
+                                    .arg(schaerfe(bild.toImage()))
+                                    .arg(schaerfe(vergroessert))));
+        }
         QVERIFY(fenster_->windowIcon().availableSizes().contains(QSize(50, 58)));
     }
 
@@ -140,6 +159,78 @@ class AufloesungTest : public QObject {
         auto* w = fenster_->findChild<QWidget*>(name);
         QVERIFY(w);
         QCOMPARE(w->font().pixelSize(), beiDpi(entwurf, fenster_->screen()->logicalDotsPerInch()));
+    }
+
+    // Sum of squared steps between neighbouring pixels, per pixel: a blurred picture has
+    // smaller steps.
+    static double schaerfe(const QImage& bild) {
+        const QImage b = bild.convertToFormat(QImage::Format_ARGB32);
+        double summe = 0;
+        for (int y = 0; y + 1 < b.height(); ++y)
+            for (int x = 0; x + 1 < b.width(); ++x) {
+                const auto wert = [&](int px, int py) {
+                    const QRgb p = b.pixel(px, py);
+                    return qGray(p) * qAlpha(p) / 255.0;
+                };
+                const double dx = wert(x + 1, y) - wert(x, y);
+                const double dy = wert(x, y + 1) - wert(x, y);
+                summe += dx * dx + dy * dy;
+            }
+        return summe / (b.width() * b.height());
+    }
+
+    // The ink of a one-line text laid out in `innen` as the control draws it. The glyph boxes
+    // may reach one pixel past the ink (the "Ä" of "Letzte Änderung" at 96 dpi: reported one
+    // row above the line, drawn inside it), so containment allows that pixel.
+    static QRect tinte(const QFontMetrics& fm, const QRect& innen, int ausrichtung,
+                       const QString& text) {
+        const QRect zeile = fm.boundingRect(innen, ausrichtung, text);
+        return fm.tightBoundingRect(text).translated(zeile.left(), zeile.top() + fm.ascent());
+    }
+
+    // Every caption of a label or button, as the window first shows it: inside its own control
+    // and clear of every other one, with at least a little air beside a neighbour's text.
+    void texteFrei() {
+        constexpr int Luft = 3;
+        const QList<QWidget*> alle = fenster_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        int geprueft = 0;
+        for (QWidget* w : alle) {
+            QRect text;  // in window coordinates
+            if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty()) {
+                const QRect innen = l->contentsRect();
+                text = tinte(l->fontMetrics(), innen, int(l->alignment()), l->text());
+                QVERIFY2(innen.adjusted(-1, -1, 1, 1).contains(text),
+                         qPrintable(w->objectName() + " cuts off its text: " + toString(text) +
+                                    " in " + toString(innen)));
+                text.translate(l->pos());
+            } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+                QStyleOptionButton option;
+                option.initFrom(b);
+                option.text = b->text();
+                const QRect innen =
+                    b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
+                text = tinte(b->fontMetrics(), innen, Qt::AlignCenter, b->text());
+                QVERIFY2(innen.adjusted(-1, -1, 1, 1).contains(text),
+                         qPrintable(w->objectName() + " cuts off its text: " + toString(text) +
+                                    " in " + toString(innen)));
+                text.translate(b->pos());
+            } else {
+                continue;
+            }
+            ++geprueft;
+            for (QWidget* anderes : alle) {
+                if (anderes == w)
+                    continue;
+                const QRect platz = text.adjusted(-Luft, 0, Luft, 0);
+                QVERIFY2(!platz.intersects(anderes->geometry()),
+                         qPrintable(QStringLiteral("%1 \"%2\" %3 touches %4 %5")
+                                        .arg(w->objectName(), w->property("text").toString(),
+                                             toString(text), anderes->objectName(),
+                                             toString(anderes->geometry()))));
+            }
+        }
+        // 14 buttons and 14 captioned labels; the picture has none.
+        QCOMPARE(geprueft, 28);
     }
 
     // A picture of the whole screen for a person to look at; it must show the window.

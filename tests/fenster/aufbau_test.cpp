@@ -193,9 +193,23 @@ class AufbauTest : public QObject {
         zeile("EditDatumEintrag", 134, 690, 240, -1);
         zeile("LabelUeberschrift", 25, 6, -1, -1);
         zeile("LabelDatum", 452, 13, -1, -1);
-        zeile("LabelZeit", 551, 13, -1, -1);
         zeile("Label1", 450, 602, -1, -1);
     }
+    // The clock keeps its designed place (551) unless the date before it needs the room; then
+    // it follows the widest date at a space's distance, no farther.
+    void uhrNachDatum() {
+        QtHauptfenster fenster;
+        auto* datum = fenster.findChild<QLabel*>(QStringLiteral("LabelDatum"));
+        auto* zeit = fenster.findChild<QLabel*>(QStringLiteral("LabelZeit"));
+        fenster.setzeBeschriftung(Beschriftung::LabelDatum, "28.08.2088");
+        const int ende = datum->x() + datum->width();
+        QCOMPARE(zeit->y(), 13);
+        QVERIFY2(zeit->x() > ende, qPrintable(QStringLiteral("%1 <= %2").arg(zeit->x()).arg(ende)));
+        QVERIFY2(
+            zeit->x() == 551 || zeit->x() <= ende + datum->fontMetrics().horizontalAdvance(u' '),
+            qPrintable(QString::number(zeit->x())));
+    }
+
     void geometrie() {
         QFETCH(QString, name);
         QFETCH(QRect, erwartet);

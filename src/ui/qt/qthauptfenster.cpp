@@ -2,7 +2,9 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -89,6 +91,23 @@ QAccessibleInterface* zugangFuer(const QString& klasse, QObject* objekt) {
     return nullptr;
 }
 
+// The widest text the program puts into a label at run time ('0' stands for any digit); the
+// layout makes room for it, not only for the design caption.
+constexpr std::pair<const char*, const char*> Laufzeittexte[] = {
+    {"LabelDatum", "00.00.0000"},
+    {"LabelZeit", "00:00"},
+};
+
+QString breitesteZiffern(const QString& muster, const QFontMetrics& fm) {
+    QChar breiteste = u'0';
+    for (char16_t z = u'1'; z <= u'9'; ++z)
+        if (fm.horizontalAdvance(QChar(z)) > fm.horizontalAdvance(breiteste))
+            breiteste = QChar(z);
+    QString text = muster;
+    text.replace(u'0', breiteste);
+    return text;
+}
+
 }  // namespace
 
 QtHauptfenster::QtHauptfenster(QWidget* parent) : QWidget(parent) {
@@ -162,10 +181,23 @@ void QtHauptfenster::aufbauen() {
             }
             case Art::Bild: {
                 auto* bild = new KlickBild(this);
-                const QPixmap pixmap(QStringLiteral(":/hilfe.png"));
-                bild->setPixmap(pixmap);
-                bild->setGeometry(x, y, pixmap.isNull() ? s.breite : pixmap.width(),
-                                  pixmap.isNull() ? s.hoehe : pixmap.height());
+                // 30 x 30 on every screen; where the screen has more pixels there, they come
+                // from the 60 x 60 picture (QIcon would only ever pick it at exactly 2x).
+                const QImage klein(QStringLiteral(":/hilfe.png"));
+                const QSize groesse = klein.isNull() ? QSize(s.breite, s.hoehe) : klein.size();
+                const qreal verhaeltnis = bildschirm ? bildschirm->devicePixelRatio() : 1.0;
+                QImage bildpunkte = klein;
+                if (verhaeltnis > 1.0) {
+                    const QSize physisch(qRound(groesse.width() * verhaeltnis),
+                                         qRound(groesse.height() * verhaeltnis));
+                    bildpunkte =
+                        QImage(QStringLiteral(":/hilfe@2x.png"))
+                            .scaled(physisch, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                    // Exactly the logical size, so the picture fills its place and no more.
+                    bildpunkte.setDevicePixelRatio(qreal(physisch.width()) / groesse.width());
+                }
+                bild->setPixmap(QPixmap::fromImage(bildpunkte));
+                bild->setGeometry(x, y, groesse.width(), groesse.height());
                 w = bild;
                 break;
             }
@@ -185,6 +217,7 @@ void QtHauptfenster::aufbauen() {
         if (s.vorlesename)
             w->setAccessibleName(QString::fromUtf8(s.vorlesename));
     }
+    platzSchaffen();
     QWidget* vorher = nullptr;
     for (const auto& [platz, w] : tabFolge) {
         if (vorher)
@@ -206,6 +239,32 @@ void QtHauptfenster::aufbauen() {
     static const bool zugangEingerichtet = (QAccessible::installFactory(zugangFuer), true);
     Q_UNUSED(zugangEingerichtet);
     listBox()->setFocus();
+}
+
+// Fonts differ between desktops, so a design position can be too close for the text before it:
+// a label then moves right just far enough to leave a space's width after its left neighbour's
+// widest text. Labels with room keep their designed place.
+void QtHauptfenster::platzSchaffen() {
+    QList<QLabel*> labels = findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    std::sort(labels.begin(), labels.end(),
+              [](const QLabel* a, const QLabel* b) { return a->x() < b->x(); });
+    for (QLabel* links : labels) {
+        if (links->text().isEmpty())
+            continue;
+        const QFontMetrics fm = links->fontMetrics();
+        int breite = links->sizeHint().width();
+        for (const auto& [name, muster] : Laufzeittexte)
+            if (links->objectName() == QLatin1String(name))
+                breite = std::max(
+                    breite, fm.horizontalAdvance(breitesteZiffern(QString::fromUtf8(muster), fm)));
+        const int frei = links->x() + breite + fm.horizontalAdvance(u' ');
+        for (QLabel* rechts : labels) {
+            const bool gleicheZeile = rechts->y() < links->geometry().bottom() &&
+                                      links->y() < rechts->geometry().bottom();
+            if (rechts->x() > links->x() && gleicheZeile && rechts->x() < frei)
+                rechts->move(frei, rechts->y());
+        }
+    }
 }
 
 void QtHauptfenster::verbinden(TForm1& form) {

@@ -58,6 +58,7 @@ class QtHauptfenster : public QWidget, public Hauptfenster {
 
   private:
     void aufbauen();
+    void platzSchaffen();
 
     TForm1* form_ = nullptr;
     double faktor_ = 1.0;
