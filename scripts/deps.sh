@@ -8,7 +8,7 @@ pakete=(
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-xserver-utils fonts-dejavu-core
-  desktop-file-utils appstream file dpkg-dev
+  desktop-file-utils appstream file dpkg-dev groff-base
 )
 
 fehlend=()
