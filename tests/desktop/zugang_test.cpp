@@ -13,10 +13,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "Unit1.h"
 #include "fensterdefinition.h"
-#include "qthauptfenster.h"
-#include "testhilfen.h"
+#include "fensterhilfen.h"
 
 namespace {
 
@@ -27,16 +25,14 @@ QString gesprochenerName(QWidget* w) {
 
 // The keyboard focus order of the window as designed, ButtonHinzu only while it is shown.
 QStringList tabFolge(bool mitHinzu) {
-    QStringList folge{"ListBox1",         "ButtonLoeschen",   "EditVorname",     "ButtonHinzu",
-                      "EditNachname",     "EditNummer",       "EditOrt",         "ButtonAendern",
-                      "EditStrasse",      "EditMail",         "ButtonNeu",       "ButtonSuchenAlle",
-                      "EditSuchfeld",     "ButtonZA",         "ButtonAZ",        "ButtonNummer",
-                      "ButtonVor",        "ButtonZurueck",    "ButtonSucheName", "ButtonSucheOrt",
-                      "EditDatumEintrag", "ButtonSucheDatum", "ButtonPLZ"};
+    QStringList folge = Tabfolge;
     if (!mitHinzu)
         folge.removeOne("ButtonHinzu");
     return folge;
 }
+
+const std::vector<testhilfen::Zeile> EinEintrag = {
+    {"1", "Anna", "Berg", "10115 Berlin", "Weg 1", "", ""}};
 
 }  // namespace
 
@@ -183,17 +179,14 @@ class ZugangTest : public QObject {
     void hilfeOhneMaus() {
         QFETCH(QString, fokus);
         QFETCH(bool, vorlesen);
-        testhilfen::TempVerzeichnis verzeichnis;
-        const std::string datei = verzeichnis.datei("Adressen.db");
-        testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey,
-                                     {{"1", "Anna", "Berg", "10115 Berlin", "Weg 1", "", ""}});
-        testhilfen::FesteUhr uhr;
-        TForm1 form(*fenster_, uhr, ":", datei);
-        fenster_->verbinden(form);
-        form.FormCreate();
-        QVERIFY(!fenster_->beendet());
+        // Window and form together: the window's timer calls the form until both are gone.
+        FormFenster f(EinEintrag);
+        QVERIFY(!f.fenster.beendet());
+        f.fenster.show();
+        f.fenster.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.fenster));
 
-        auto* ziel = fenster_->findChild<QWidget*>(fokus);
+        auto* ziel = f.kind<QWidget>(qPrintable(fokus));
         ziel->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), ziel);
 
@@ -218,7 +211,7 @@ class ZugangTest : public QObject {
         });
         if (vorlesen) {
             QAccessibleInterface* bild =
-                QAccessible::queryAccessibleInterface(fenster_->findChild<QWidget*>("ImageHilfe"));
+                QAccessible::queryAccessibleInterface(f.kind<QWidget>("ImageHilfe"));
             QCOMPARE(bild->role(), QAccessible::Graphic);
             QVERIFY(bild->actionInterface());
             QCOMPARE(bild->actionInterface()->actionNames(),
@@ -230,7 +223,26 @@ class ZugangTest : public QObject {
         QCOMPARE(dialoge, 1);
         QCOMPARE(titel, QStringLiteral("Info"));
         QCOMPARE(text, QString::fromUtf8(TForm1::Hilfetext).replace("\r\n", "\n"));
-        QCOMPARE(QString::fromStdString(fenster_->text(Feld::EditSuchfeld)), QStringLiteral("*"));
+        QCOMPARE(QString::fromStdString(f.fenster.text(Feld::EditSuchfeld)), QStringLiteral("*"));
+    }
+
+    // A window that outlives its form, once parted from it, calls it no more: no timer tick,
+    // no click.
+    void getrenntesFensterRuftNichts() {
+        FormFenster f(EinEintrag);
+        auto* timer = f.fenster.findChild<QTimer*>("Timer1");
+        QVERIFY(timer);
+        timer->setInterval(0);
+        f.uhr.zeit.minute = 42;
+        QTRY_COMPARE(f.fenster.beschriftung(Beschriftung::LabelZeit), std::string("14:42"));
+
+        f.fenster.trennen();
+        f.uhr.zeit.minute = 43;
+        f.fenster.setzeText(Feld::EditSuchfeld, "X*");
+        QTest::qWait(50);
+        f.kind<QPushButton>("ButtonSuchenAlle")->click();
+        QCOMPARE(f.fenster.beschriftung(Beschriftung::LabelZeit), std::string("14:42"));
+        QCOMPARE(f.fenster.listeAnzahl(), 1);
     }
 
   private:

@@ -67,15 +67,6 @@ constexpr Erwartet Steuerelemente[] = {
     {"ButtonPLZ", Typ::Knopf, "Suche nach PLZ", true},
 };
 
-// The keyboard focus order, ListBox1 first.
-const QStringList Tabfolge = {
-    "ListBox1",         "ButtonLoeschen",   "EditVorname",   "ButtonHinzu",     "EditNachname",
-    "EditNummer",       "EditOrt",          "ButtonAendern", "EditStrasse",     "EditMail",
-    "ButtonNeu",        "ButtonSuchenAlle", "EditSuchfeld",  "ButtonZA",        "ButtonAZ",
-    "ButtonNummer",     "ButtonVor",        "ButtonZurueck", "ButtonSucheName", "ButtonSucheOrt",
-    "EditDatumEintrag", "ButtonSucheDatum", "ButtonPLZ",
-};
-
 const std::map<QString, QString> Hinweise = {
     {"ButtonZA", "Aufwärts sortieren"},
     {"ButtonAZ", "Abwärts sortieren"},

@@ -374,7 +374,7 @@ class BedienungTest : public QObject {
                  (QStringList{"1 Schmidt, Anna", "3 Schulz, Carla"}));
         QCOMPARE(f.fenster.listeAuswahl(), 0);
         QVERIFY(f.details() == Eintraege[0]);
-        QCOMPARE(f.form.anzahlDatensaetze(), 2);
+        QCOMPARE(f.form->anzahlDatensaetze(), 2);
         QCOMPARE(suchfeld->text(), QStringLiteral("Sch*"));
         QVERIFY(!f.kind<QPushButton>("ButtonHinzu")->isVisible());
     }

@@ -7,8 +7,8 @@
 
 #include "Unit1.h"
 #include "listbox.h"
+#include "programm.h"
 #include "qthauptfenster.h"
-#include "testhilfen.h"
 #include "zeilenmodell.h"
 
 namespace {
@@ -56,8 +56,8 @@ void ListeTest::measuresOneLineNotEveryLine() {
 }
 
 void ListeTest::linesAreNumberSurnameCommaFirstName() {
-    testhilfen::TempVerzeichnis verzeichnis;
-    const std::string datei = verzeichnis.datei("Adressen.db");
+    testhilfen::Lauf<QtHauptfenster> lauf;
+    const std::string& datei = lauf.datei;
     testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey,
                                  {
                                      {"12", "Anna", "Berg", "50667 Köln", "", "", ""},
@@ -75,11 +75,8 @@ void ListeTest::linesAreNumberSurnameCommaFirstName() {
         QStringLiteral("16 , Zoë"),      QStringLiteral("17 , "),
     };
 
-    QtHauptfenster fenster;
-    testhilfen::FesteUhr uhr;
-    TForm1 form(fenster, uhr, ":", datei);
-    fenster.verbinden(form);
-    form.FormCreate();
+    const TForm1& form = lauf.starte();
+    const QtHauptfenster& fenster = lauf.fenster;
     QVERIFY(!fenster.beendet());
 
     const ZeilenModell& modell = fenster.listBox()->modell();

@@ -269,13 +269,16 @@ void QtHauptfenster::platzSchaffen() {
 
 void QtHauptfenster::verbinden(TForm1& form) {
     form_ = &form;
+    if (std::exchange(verbunden_, true))
+        return;
     for (const Definition& s : steuerelemente()) {
         if (!s.klick)
             continue;
         // std::invoke, not (form_->*h)(): GCC 12's -fsanitize=vptr checks that call inside a
         // nested lambda against the wrong object and aborts the sanitizer build on every click.
         const auto aufruf = [this, h = s.klick] {
-            abgesichert(*this, [&] { std::invoke(h, form_); });
+            if (form_)
+                abgesichert(*this, [&] { std::invoke(h, form_); });
         };
         QWidget* w = elemente_[static_cast<std::size_t>(s.id)];
         switch (s.art) {
@@ -296,8 +299,10 @@ void QtHauptfenster::verbinden(TForm1& form) {
                 break;
         }
     }
-    connect(timer1_, &QTimer::timeout, this,
-            [this] { abgesichert(*this, [&] { form_->Timer1Timer(); }); });
+    connect(timer1_, &QTimer::timeout, this, [this] {
+        if (form_)
+            abgesichert(*this, [&] { form_->Timer1Timer(); });
+    });
 }
 
 bool QtHauptfenster::eventFilter(QObject* objekt, QEvent* ereignis) {

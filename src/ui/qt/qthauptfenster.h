@@ -21,8 +21,11 @@ class QtHauptfenster : public QWidget, public Hauptfenster {
     explicit QtHauptfenster(QWidget* parent = nullptr);
     ~QtHauptfenster() override;
 
-    // Wires every event to the form's handlers; call once, before FormCreate.
+    // Wires every event to the form's handlers, before FormCreate; a second call hands the
+    // events to another form.
     void verbinden(TForm1& form);
+    // From now on no event reaches the form: for a window that outlives its form.
+    void trennen() { form_ = nullptr; }
 
     bool beendet() const { return beendet_; }
     int beendenStatus() const { return status_; }
@@ -61,6 +64,7 @@ class QtHauptfenster : public QWidget, public Hauptfenster {
     void platzSchaffen();
 
     TForm1* form_ = nullptr;
+    bool verbunden_ = false;
     double faktor_ = 1.0;
     std::array<QWidget*, SteuerelementZahl> elemente_{};
     QTimer* timer1_ = nullptr;

@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Unit1.h"
+#include "programm.h"
 #include "qthauptfenster.h"
-#include "testhilfen.h"
 
 // What a modal message box showed when it came up.
 struct GesehenerDialog {
@@ -49,9 +48,24 @@ class Dialogantwort {
     GesehenerDialog gesehen_;
 };
 
+// The window as the user meets it, written down once for the window tests: the detail fields
+// in column order and the keyboard focus order, ListBox1 first.
+inline constexpr const char* DetailfeldNamen[] = {"EditNummer",      "EditVorname", "EditNachname",
+                                                  "EditOrt",         "EditStrasse", "EditMail",
+                                                  "EditDatumEintrag"};
+inline const QStringList Tabfolge = {
+    "ListBox1",         "ButtonLoeschen",   "EditVorname",   "ButtonHinzu",     "EditNachname",
+    "EditNummer",       "EditOrt",          "ButtonAendern", "EditStrasse",     "EditMail",
+    "ButtonNeu",        "ButtonSuchenAlle", "EditSuchfeld",  "ButtonZA",        "ButtonAZ",
+    "ButtonNummer",     "ButtonVor",        "ButtonZurueck", "ButtonSucheName", "ButtonSucheOrt",
+    "EditDatumEintrag", "ButtonSucheDatum", "ButtonPLZ",
+};
+
 // The real window over a TForm1 on a fresh database, after a successful FormCreate.
-struct FormFenster {
+struct FormFenster : testhilfen::Lauf<QtHauptfenster> {
     explicit FormFenster(const std::vector<testhilfen::Zeile>& zeilen);
+    // No timer tick or click reaches the form while the window is taken down.
+    ~FormFenster() { fenster.trennen(); }
 
     template <class T>
     T* kind(const char* name) const {
@@ -59,10 +73,4 @@ struct FormFenster {
     }
     // The seven detail fields, in column order.
     testhilfen::Zeile details() const;
-
-    testhilfen::TempVerzeichnis verzeichnis;
-    std::string datei;
-    testhilfen::FesteUhr uhr;
-    QtHauptfenster fenster;
-    TForm1 form;
 };

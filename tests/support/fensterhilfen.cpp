@@ -73,19 +73,13 @@ Dialogantwort::Antwort Dialogantwort::rahmenSchliessen() {
     return [](QMessageBox& box) { box.close(); };
 }
 
-FormFenster::FormFenster(const std::vector<testhilfen::Zeile>& zeilen)
-    : datei(verzeichnis.datei("Adressen.db")), form(fenster, uhr, ":", datei) {
-    testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey, zeilen);
-    fenster.verbinden(form);
-    form.FormCreate();
+FormFenster::FormFenster(const std::vector<testhilfen::Zeile>& zeilen) {
+    starte(testhilfen::Schema::IntegerPrimaryKey, zeilen);
 }
 
 testhilfen::Zeile FormFenster::details() const {
-    static constexpr const char* Felder[] = {"EditNummer",      "EditVorname", "EditNachname",
-                                             "EditOrt",         "EditStrasse", "EditMail",
-                                             "EditDatumEintrag"};
     testhilfen::Zeile z;
     for (std::size_t i = 0; i < z.size(); ++i)
-        z[i] = kind<QLineEdit>(Felder[i])->text().toStdString();
+        z[i] = kind<QLineEdit>(DetailfeldNamen[i])->text().toStdString();
     return z;
 }
