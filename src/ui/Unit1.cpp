@@ -111,27 +111,20 @@ std::string TForm1::Zeitstempel() const {
 // ---- Entry list and row cache ----
 
 // Cache and list are emptied together, so a load that fails to open leaves neither holding
-// the previous rows.
+// the previous rows. The list goes first: it reads its lines from the cache.
 void TForm1::LadenBeginnen() {
     Zeilenzahl = 0;
-    Zeilenpuffer_.leeren();
     fenster_.listeLeeren();
+    Zeilenpuffer_.leeren();
 }
 
 void TForm1::ErgebnisLaden() {
-    std::string zeile;
     Zeilenpuffer::Zeile werte;
     while (!SQLQuery1.eof()) {
-        for (Spalte s : AlleSpalten)
-            werte[s] = SQLQuery1.field(static_cast<int>(s));
+        SQLQuery1.fields(werte);
         Zeilenpuffer_.zeileAnfuegen(werte);
-
-        zeile.assign(werte[Spalte::ID]);
-        zeile += ' ';
-        zeile += werte[Spalte::Nachname];
-        zeile += ", ";
-        zeile += werte[Spalte::Vorname];
-        fenster_.listeAnfuegen(zeile);
+        // The line is built from the cached row when it is drawn; nothing is copied twice.
+        fenster_.listeAnfuegen(Zeilenpuffer_);
 
         // Counted before advancing: when reading the next row fails, this one is in cache and
         // list already, and the count must say so.

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "spalten.h"
+#include "zeilenpuffer.h"
 
 // Every control of the main window, in creation order.
 enum class Steuerelement {
@@ -116,6 +116,17 @@ constexpr Steuerelement steuerelement(Beschriftung b) {
 // answer when the dialog is left with Escape or by its frame.
 enum class Knopf { Ja, Nein, OK, Abbrechen };
 
+// The text of a row's line in ListBox1: "ID Nachname, Vorname".
+inline std::string listenzeile(const Zeilenpuffer& puffer, std::size_t zeile) {
+    const std::string_view id = puffer.wert(zeile, Spalte::ID);
+    const std::string_view nachname = puffer.wert(zeile, Spalte::Nachname);
+    const std::string_view vorname = puffer.wert(zeile, Spalte::Vorname);
+    std::string text;
+    text.reserve(id.size() + nachname.size() + vorname.size() + 3);
+    text.append(id).append(" ").append(nachname).append(", ").append(vorname);
+    return text;
+}
+
 // What the logic may ask of the main window. One toolkit realises it; tests use a fake.
 class Hauptfenster {
   public:
@@ -127,9 +138,12 @@ class Hauptfenster {
     virtual std::string beschriftung(Beschriftung label) const = 0;
     virtual void setzeBeschriftung(Beschriftung label, std::string_view text) = 0;
 
-    // ListBox1. Selecting or clearing by the program raises no click.
+    // ListBox1: line i shows row i of the row cache as `listenzeile` builds it. The window
+    // reads the row whenever it draws the line, so the list must be emptied no later than the
+    // cache. Selecting or clearing by the program raises no click.
     virtual void listeLeeren() = 0;
-    virtual void listeAnfuegen(std::string_view zeile) = 0;
+    // Adds the line of the cache's row listeAnzahl(), which must be there already.
+    virtual void listeAnfuegen(const Zeilenpuffer& puffer) = 0;
     virtual int listeAnzahl() const = 0;
     virtual int listeAuswahl() const = 0;  // -1 when nothing is selected
     virtual void listeAuswaehlen(int index) = 0;

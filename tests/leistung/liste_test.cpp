@@ -42,9 +42,13 @@ void ListeTest::measuresOneLineNotEveryLine() {
     liste.setItemDelegate(delegate);
 
     constexpr int Zeilen = 20000;
+    Zeilenpuffer puffer;
     fenster.listeLeeren();
-    for (int i = 0; i < Zeilen; ++i)
-        fenster.listeAnfuegen(std::to_string(i + 1) + " Müller, Jürgen");
+    for (int i = 0; i < Zeilen; ++i) {
+        const std::string nummer = std::to_string(i + 1);
+        puffer.zeileAnfuegen({nummer, "Jürgen", "Müller", "", "", "", ""});
+        fenster.listeAnfuegen(puffer);
+    }
     fenster.listeAuswaehlen(Zeilen - 1);
     fenster.show();
     QVERIFY(QTest::qWaitForWindowExposed(&fenster));
@@ -75,25 +79,39 @@ void ListeTest::linesAreNumberSurnameCommaFirstName() {
         QStringLiteral("16 , Zoë"),      QStringLiteral("17 , "),
     };
 
-    const TForm1& form = lauf.starte();
-    const QtHauptfenster& fenster = lauf.fenster;
+    TForm1& form = lauf.starte();
+    QtHauptfenster& fenster = lauf.fenster;
     QVERIFY(!fenster.beendet());
 
     const ZeilenModell& modell = fenster.listBox()->modell();
+    const auto zeilen = [&] {
+        std::vector<QString> z;
+        for (int i = 0; i < modell.rowCount(); ++i)
+            z.push_back(modell.data(modell.index(i), Qt::DisplayRole).toString());
+        return z;
+    };
     QTRY_COMPARE(modell.rowCount(), static_cast<int>(erwartet.size()));
-    for (int i = 0; i < modell.rowCount(); ++i) {
-        QCOMPARE(modell.data(modell.index(i), Qt::DisplayRole).toString(),
-                 erwartet[static_cast<std::size_t>(i)]);
-        // The line is built from the cached row it stands for.
-        const auto& puffer = form.zeilenpuffer();
-        const auto z = static_cast<std::size_t>(i);
-        QCOMPARE(QString::fromStdString(std::string(puffer.wert(z, Spalte::ID)) + ' ' +
-                                        std::string(puffer.wert(z, Spalte::Nachname)) + ", " +
-                                        std::string(puffer.wert(z, Spalte::Vorname))),
-                 erwartet[z]);
-    }
+    QCOMPARE(zeilen(), erwartet);
     QVERIFY(!modell.index(modell.rowCount()).isValid());
     QVERIFY(!modell.data(modell.index(0), Qt::EditRole).isValid());
+
+    // A reload in another order and a smaller search: each line still shows its own row.
+    form.ButtonZAClick();
+    QTRY_COMPARE(modell.rowCount(), static_cast<int>(erwartet.size()));
+    QCOMPARE(zeilen().front(), erwartet[1]);
+    for (int i = 0; i < modell.rowCount(); ++i)
+        QCOMPARE(
+            zeilen()[static_cast<std::size_t>(i)],
+            QString::fromStdString(listenzeile(form.zeilenpuffer(), static_cast<std::size_t>(i))));
+    fenster.setzeText(Feld::EditSuchfeld, "F*");
+    form.ButtonSucheNameClick();
+    QTRY_COMPARE(modell.rowCount(), 1);
+    QCOMPARE(zeilen(), std::vector<QString>{erwartet[3]});
+
+    // A line needs its row in the cache first.
+    Zeilenpuffer leer;
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, fenster.listeAnfuegen(leer));
+    QCOMPARE(modell.anzahl(), 1);
 }
 
 QTEST_MAIN(ListeTest)

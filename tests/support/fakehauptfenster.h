@@ -55,7 +55,10 @@ class FakeHauptfenster : public Hauptfenster {
         liste.clear();
         auswahl = -1;
     }
-    void listeAnfuegen(std::string_view z) override { liste.emplace_back(z); }
+    // The line is taken from the cache when it is added: a row missing there throws.
+    void listeAnfuegen(const Zeilenpuffer& puffer) override {
+        liste.push_back(listenzeile(puffer, liste.size()));
+    }
     int listeAnzahl() const override { return static_cast<int>(liste.size()); }
     int listeAuswahl() const override { return auswahl; }
     void listeAuswaehlen(int i) override {

@@ -341,8 +341,8 @@ void QtHauptfenster::listeLeeren() {
     listBox()->modell().leeren();
 }
 
-void QtHauptfenster::listeAnfuegen(std::string_view zeile) {
-    listBox()->modell().anfuegen(zeile);
+void QtHauptfenster::listeAnfuegen(const Zeilenpuffer& puffer) {
+    listBox()->modell().anfuegen(puffer);
 }
 
 int QtHauptfenster::listeAnzahl() const {

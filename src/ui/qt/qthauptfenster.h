@@ -43,7 +43,7 @@ class QtHauptfenster : public QWidget, public Hauptfenster {
     std::string beschriftung(Beschriftung label) const override;
     void setzeBeschriftung(Beschriftung label, std::string_view text) override;
     void listeLeeren() override;
-    void listeAnfuegen(std::string_view zeile) override;
+    void listeAnfuegen(const Zeilenpuffer& puffer) override;
     int listeAnzahl() const override;
     int listeAuswahl() const override;
     void listeAuswaehlen(int index) override;

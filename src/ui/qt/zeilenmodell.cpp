@@ -2,15 +2,23 @@
 
 #include <QMetaObject>
 
+#include <stdexcept>
+
+#include "hauptfenster.h"
+
 void ZeilenModell::leeren() {
     beginResetModel();
-    zeilen_.leeren();
+    anzahl_ = 0;
     bekannt_ = 0;
     endResetModel();
 }
 
-void ZeilenModell::anfuegen(std::string_view zeile) {
-    zeilen_.anfuegen({&zeile, 1});
+void ZeilenModell::anfuegen(const Zeilenpuffer& puffer) {
+    if (static_cast<std::size_t>(anzahl_) >= puffer.zeilen() || (puffer_ != &puffer && anzahl_ > 0))
+        throw std::logic_error("Listenzeile " + std::to_string(anzahl_) +
+                               " ohne ihre Zeile im Zeilenpuffer");
+    puffer_ = &puffer;
+    ++anzahl_;
     if (!bekanntgabeGeplant_) {
         bekanntgabeGeplant_ = true;
         QMetaObject::invokeMethod(this, &ZeilenModell::bekanntgeben, Qt::QueuedConnection);
@@ -19,10 +27,10 @@ void ZeilenModell::anfuegen(std::string_view zeile) {
 
 void ZeilenModell::bekanntgeben() {
     bekanntgabeGeplant_ = false;
-    if (bekannt_ == anzahl())
+    if (bekannt_ == anzahl_)
         return;
-    beginInsertRows({}, bekannt_, anzahl() - 1);
-    bekannt_ = anzahl();
+    beginInsertRows({}, bekannt_, anzahl_ - 1);
+    bekannt_ = anzahl_;
     endInsertRows();
 }
 
@@ -39,6 +47,9 @@ QModelIndex ZeilenModell::index(int row, int column, const QModelIndex& parent) 
 QVariant ZeilenModell::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= bekannt_)
         return {};
-    const std::string_view z = zeile(index.row());
-    return QString::fromUtf8(z.data(), static_cast<qsizetype>(z.size()));
+    const auto zeile = static_cast<std::size_t>(index.row());
+    // Drawing must not throw: a cache emptied ahead of the list shows nothing.
+    if (zeile >= puffer_->zeilen())
+        return {};
+    return QString::fromStdString(listenzeile(*puffer_, zeile));
 }

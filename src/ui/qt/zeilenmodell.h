@@ -2,23 +2,23 @@
 
 #include <QAbstractListModel>
 
-#include <string_view>
-
 #include "zeilenpuffer.h"
 
-// The lines of ListBox1, kept as compactly as the row cache. Lines appended during a load are
-// announced to the view in one batch (when the event loop next runs, or when someone asks about
-// the rows), so a load of a million lines costs no signal and no repaint per line.
+// The lines of ListBox1, read from the row cache: a line is built only when the view asks for
+// it, so a load keeps one copy of each row and formats only the lines that are drawn. Lines
+// appended during a load are announced to the view in one batch (when the event loop next runs,
+// or when someone asks about the rows), so a load of a million lines costs no signal and no
+// repaint per line.
 class ZeilenModell : public QAbstractListModel {
     Q_OBJECT
   public:
     using QAbstractListModel::QAbstractListModel;
 
     void leeren();
-    void anfuegen(std::string_view zeile);
+    // The cache's row anzahl() becomes the next line; throws std::logic_error if it is missing.
+    void anfuegen(const Zeilenpuffer& puffer);
     // All lines, including those not yet announced.
-    int anzahl() const { return static_cast<int>(zeilen_.anzahl()); }
-    std::string_view zeile(int i) const { return zeilen_.feld(static_cast<std::size_t>(i), 0); }
+    int anzahl() const { return anzahl_; }
     // Announces the pending lines to the view.
     void bekanntgeben();
 
@@ -28,7 +28,8 @@ class ZeilenModell : public QAbstractListModel {
     QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
 
   private:
-    Textsaetze zeilen_;
+    const Zeilenpuffer* puffer_ = nullptr;
+    int anzahl_ = 0;
     int bekannt_ = 0;
     bool bekanntgabeGeplant_ = false;
 };
