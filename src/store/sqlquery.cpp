@@ -145,6 +145,19 @@ std::string_view SQLQuery::field(int i) const {
     return {text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), i))};
 }
 
+void SQLQuery::fields(std::span<std::string_view> ziel) const {
+    if (!stmt_ || eof_ || ziel.size() > static_cast<std::size_t>(spalten_))
+        throw std::out_of_range("SQLQuery1: keine " + std::to_string(ziel.size()) + " Felder");
+    sqlite3_stmt* s = stmt_.get();
+    for (std::size_t i = 0; i < ziel.size(); ++i) {
+        const int spalte = static_cast<int>(i);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, spalte));
+        ziel[i] =
+            text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(s, spalte)))
+                 : std::string_view();
+    }
+}
+
 void SQLQuery::close() noexcept {
     stmt_.reset();
     eof_ = true;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ class SQLQuery {
     int fieldCount() const { return spalten_; }
     // Text of column i of the current row; valid until next() or close().
     std::string_view field(int i) const;
+    // The texts of the current row's first ziel.size() columns, as field() gives them: one
+    // check for the whole row, which a load of a million rows notices.
+    void fields(std::span<std::string_view> ziel) const;
 
   private:
     struct Finalize {

@@ -1,15 +1,24 @@
 #include "zeilenpuffer.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
-// Large enough that a million rows need about a hundred blocks, small enough that the unused
-// rest of the last one does not count.
-constexpr std::size_t Blockgroesse = std::size_t{1} << 20;
+// The texts grow by about a hundred bytes a row, the record starts by five.
+constexpr std::size_t TextSchritt = std::size_t{256} << 10;
+constexpr std::size_t AnfangSchritt = std::size_t{64} << 10;
+
+// Texts of all rows, and the most rows a list can show (its index is an int).
+constexpr std::size_t HoechstensText = std::size_t{64} << 30;
+constexpr std::size_t HoechstensZeilen = std::size_t{1} << 31;
+static_assert(HoechstensText <= std::size_t{1} << 40, "a record's start must fit in 40 bits");
 
 std::size_t laengeDerLaenge(std::size_t n) {
     std::size_t bytes = 1;
@@ -31,7 +40,10 @@ char* schreibeLaenge(char* p, std::size_t n) {
 
 // Most values are a few bytes long: copied inline, without a call to memcpy for each.
 void kopiere(char* ziel, const char* quelle, std::size_t n) {
-    if (n >= 8 && n <= 16) {
+    if (n > 16 && n <= 32) {
+        std::memcpy(ziel, quelle, 16);
+        std::memcpy(ziel + n - 16, quelle + n - 16, 16);
+    } else if (n >= 8 && n <= 16) {
         std::memcpy(ziel, quelle, 8);
         std::memcpy(ziel + n - 8, quelle + n - 8, 8);
     } else if (n >= 4 && n < 8) {
@@ -57,36 +69,43 @@ const char* leseLaenge(const char* p, std::size_t& n) {
 
 }  // namespace
 
-void Textsaetze::leeren() {
-    anfang_.clear();
-    block_ = 0;
-    belegt_ = 0;
+Reservierung::Reservierung(std::size_t hoechstens, std::size_t schritt) : schritt_(schritt) {
+    // Address space only: nothing is committed or counted until it is made usable. Where the
+    // system limits address space (ulimit -v, valgrind), take what it gives.
+    for (std::size_t groesse = hoechstens; groesse >= schritt; groesse /= 2) {
+        void* p =
+            mmap(nullptr, groesse, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p != MAP_FAILED) {
+            daten_ = static_cast<char*>(p);
+            groesse_ = groesse;
+            return;
+        }
+    }
+    throw std::bad_alloc();
 }
 
-char* Textsaetze::platz(std::size_t laenge) {
-    if (block_ < bloecke_.size() && bloecke_[block_].groesse - belegt_ >= laenge) {
-        char* p = bloecke_[block_].daten.get() + belegt_;
-        belegt_ += laenge;
-        return p;
-    }
-    return neuerBlock(laenge);
+Reservierung::~Reservierung() {
+    munmap(daten_, groesse_);
 }
 
-char* Textsaetze::neuerBlock(std::size_t laenge) {
-    // The next kept block, or a new one; a record longer than a block gets a block of its own.
-    std::size_t naechster = bloecke_.empty() ? 0 : block_ + 1;
-    if (naechster >= bloecke_.size() || bloecke_[naechster].groesse < laenge) {
-        const std::size_t groesse = std::max(Blockgroesse, laenge);
-        Block neu{std::make_unique_for_overwrite<char[]>(groesse), groesse};
-        bloecke_.insert(
-            bloecke_.begin() + static_cast<std::ptrdiff_t>(std::min(naechster, bloecke_.size())),
-            std::move(neu));
-        naechster = std::min(naechster, bloecke_.size() - 1);
-    }
-    block_ = naechster;
-    belegt_ = laenge;
-    return bloecke_[block_].daten.get();
+void Reservierung::erweitern(std::size_t n) {
+    if (n > groesse_)
+        throw std::bad_alloc();
+    const std::size_t neu = std::min(groesse_, (n + schritt_ - 1) / schritt_ * schritt_);
+    char* anfang = daten_ + nutzbar_;
+    if (mprotect(anfang, neu - nutzbar_, PROT_READ | PROT_WRITE) != 0)
+        throw std::bad_alloc();
+    // Faulting the step in at once costs about half of faulting it page by page as it is
+    // written. Kernels before 5.14 do not know this and leave it to the page faults.
+    if (madvise(anfang, neu - nutzbar_, MADV_POPULATE_WRITE) != 0 && errno == ENOMEM)
+        throw std::bad_alloc();
+    nutzbar_ = neu;
 }
+
+Textsaetze::Textsaetze()
+    : texte_(HoechstensText, TextSchritt),
+      niedrig_(HoechstensZeilen * sizeof(std::uint32_t), AnfangSchritt),
+      hoch_(HoechstensZeilen, AnfangSchritt) {}
 
 void Textsaetze::anfuegen(std::span<const std::string_view> felder) {
     // Usually every value is shorter than 128 bytes and its length takes one byte.
@@ -102,8 +121,13 @@ void Textsaetze::anfuegen(std::span<const std::string_view> felder) {
             laenge += laengeDerLaenge(f.size()) + f.size();
     }
 
-    char* p = platz(laenge);
-    const char* anfang = p;
+    // Everything that can fail comes first: a failed record leaves no trace.
+    const std::size_t anfang = belegt_;
+    texte_.bereitstellen(anfang + laenge);
+    niedrig_.bereitstellen((anzahl_ + 1) * sizeof(std::uint32_t));
+    hoch_.bereitstellen(anzahl_ + 1);
+
+    char* p = texte_.daten() + anfang;
     for (const auto& f : felder) {
         if (kurz)
             *p++ = static_cast<char>(f.size());
@@ -112,12 +136,14 @@ void Textsaetze::anfuegen(std::span<const std::string_view> felder) {
         kopiere(p, f.data(), f.size());
         p += f.size();
     }
-    // If this throws, the record's bytes are merely unused.
-    anfang_.push_back(anfang);
+    niedrig()[anzahl_] = static_cast<std::uint32_t>(anfang);
+    hoch()[anzahl_] = static_cast<std::uint8_t>(anfang >> 32);
+    belegt_ += laenge;
+    ++anzahl_;
 }
 
 std::string_view Textsaetze::feld(std::size_t s, std::size_t f) const {
-    const char* p = anfang_[s];
+    const char* p = texte_.daten() + (niedrig()[s] | static_cast<std::size_t>(hoch()[s]) << 32);
     std::size_t n = 0;
     for (;;) {
         p = leseLaenge(p, n);
@@ -128,11 +154,7 @@ std::string_view Textsaetze::feld(std::size_t s, std::size_t f) const {
 }
 
 std::size_t Textsaetze::speicher() const {
-    std::size_t summe = bloecke_.capacity() * sizeof(Block);
-    for (const Block& b : bloecke_)
-        summe += b.groesse;
-    // A deque keeps its elements in nodes of 512 bytes.
-    return summe + (anfang_.size() + 63) / 64 * 512;
+    return texte_.nutzbar() + niedrig_.nutzbar() + hoch_.nutzbar();
 }
 
 std::string_view Zeilenpuffer::wert(std::size_t zeile, Spalte spalte) const {

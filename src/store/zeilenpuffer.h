@@ -1,26 +1,59 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
-#include <memory>
+#include <cstdint>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "spalten.h"
 
-// Records of a few texts each, for a million rows at a time. Every record lies contiguous in
-// blocks that never move, each value after its length (one byte below 128), so appending
-// allocates nothing per value and growing never copies what is there: a load's peak memory is
-// what it keeps. Reading a value is a constant-time walk over at most a few lengths.
+// Address space taken once and made usable as it fills. It never moves, so growing copies
+// nothing, and the pages one load touched are still there for the next.
+class Reservierung {
+  public:
+    // Takes up to `hoechstens` bytes of address space, less where the system allows less, and
+    // makes them usable `schritt` bytes at a time (a multiple of the page size): few calls to
+    // the kernel, and at most one step held beyond the need.
+    Reservierung(std::size_t hoechstens, std::size_t schritt);
+    ~Reservierung();
+    Reservierung(const Reservierung&) = delete;
+    Reservierung& operator=(const Reservierung&) = delete;
+
+    char* daten() const { return daten_; }
+    // Makes the first n bytes usable; throws std::bad_alloc beyond the reservation or when
+    // memory runs out.
+    void bereitstellen(std::size_t n) {
+        if (n > nutzbar_)
+            erweitern(n);
+    }
+    std::size_t nutzbar() const { return nutzbar_; }
+
+  private:
+    void erweitern(std::size_t n);
+
+    char* daten_ = nullptr;
+    std::size_t groesse_ = 0;
+    std::size_t schritt_;
+    std::size_t nutzbar_ = 0;
+};
+
+// Records of a few texts each, for a million rows at a time. The records lie one after the
+// other, each value after its length (one byte below 128), so appending allocates nothing per
+// value; each record's start takes five bytes. Reading a value is a constant-time walk over at
+// most a few lengths.
 class Textsaetze {
   public:
-    // Empties the records but keeps the blocks for the next load of similar size.
-    void leeren();
+    Textsaetze();
+
+    // Empties the records but keeps the memory for the next load.
+    void leeren() {
+        anzahl_ = 0;
+        belegt_ = 0;
+    }
     // Adds one record; on failure (out of memory) the records before it stay intact.
     void anfuegen(std::span<const std::string_view> felder);
 
-    std::size_t anzahl() const { return anfang_.size(); }
+    std::size_t anzahl() const { return anzahl_; }
     // Field f of record s; both must exist.
     std::string_view feld(std::size_t s, std::size_t f) const;
 
@@ -28,18 +61,15 @@ class Textsaetze {
     std::size_t speicher() const;
 
   private:
-    struct Block {
-        std::unique_ptr<char[]> daten;
-        std::size_t groesse;
-    };
-    char* platz(std::size_t laenge);
-    char* neuerBlock(std::size_t laenge);
+    // Record starts as 40-bit offsets, split for aligned reads.
+    std::uint32_t* niedrig() const { return reinterpret_cast<std::uint32_t*>(niedrig_.daten()); }
+    std::uint8_t* hoch() const { return reinterpret_cast<std::uint8_t*>(hoch_.daten()); }
 
-    std::vector<Block> bloecke_;
-    std::size_t block_ = 0;   // the block being filled
-    std::size_t belegt_ = 0;  // bytes used in it
-    // A deque grows without moving its elements: no copy, no doubled peak.
-    std::deque<const char*> anfang_;
+    Reservierung texte_;
+    Reservierung niedrig_;
+    Reservierung hoch_;
+    std::size_t anzahl_ = 0;
+    std::size_t belegt_ = 0;
 };
 
 // The seven column texts of every row of the last load; row i belongs to list entry i.
@@ -47,7 +77,7 @@ class Zeilenpuffer {
   public:
     using Zeile = Spaltenwerte<std::string_view>;
 
-    // Empties the rows but keeps the memory for the next load of similar size.
+    // Empties the rows but keeps the memory for the next load.
     void leeren() { saetze_.leeren(); }
     void zeileAnfuegen(const Zeile& zeile) { saetze_.anfuegen(zeile); }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -32,10 +34,10 @@ void pruefeGleich(const Zeilenpuffer& p, const std::vector<generator::Zeile>& ze
 }  // namespace
 
 // Lengths at the edges of the length prefix (127/128, 16383/16384), of the inline copy
-// (3/4, 7/8, 16/17), a NUL inside a value, and a value longer than a storage block.
+// (3/4, 7/8, 16/17, 32/33), a NUL inside a value, and a value longer than a step of growth.
 TEST(Textsaetze, KeepsValuesOfEveryLengthExactly) {
     const std::size_t laengen[] = {
-        0, 1, 3, 4, 7, 8, 16, 17, 127, 128, 16383, 16384, (1u << 20) + 5};
+        0, 1, 3, 4, 7, 8, 16, 17, 32, 33, 127, 128, 16383, 16384, (1u << 20) + 5};
     std::vector<std::string> werte;
     for (std::size_t n : laengen) {
         std::string w(n, 'x');
@@ -47,7 +49,7 @@ TEST(Textsaetze, KeepsValuesOfEveryLengthExactly) {
 
     Textsaetze t;
     for (int durchgang = 0; durchgang < 2; ++durchgang) {
-        // The second time into the kept blocks, where the long value no longer fits the first.
+        // The second time into the kept memory.
         t.leeren();
         for (const auto& w : werte) {
             const std::string_view felder[] = {"vor", w, "nach"};
@@ -63,11 +65,15 @@ TEST(Textsaetze, KeepsValuesOfEveryLengthExactly) {
 }
 
 TEST(Zeilenpuffer, HoldsAManyBlockLoadAndReusesItsMemoryForTheNext) {
-    const auto zeilen = generator::zeilen(30000);  // about 3 MB of text: several blocks
+    const auto zeilen = generator::zeilen(30000);  // about 3 MB of text: many steps of growth
     Zeilenpuffer p;
+    laden(p, generator::zeilen(1));
+    const char* erster = p.wert(0, Spalte::ID).data();
     laden(p, zeilen);
     pruefeGleich(p, zeilen);
     const std::size_t speicher = p.speicher();
+    // Growing moved nothing: the first row lies where it lay when it was alone.
+    EXPECT_EQ(p.wert(0, Spalte::ID).data(), erster);
 
     // A smaller load, then the same again: nothing of the first may show through, and the
     // memory of the first load is enough for the second.
@@ -80,4 +86,25 @@ TEST(Zeilenpuffer, HoldsAManyBlockLoadAndReusesItsMemoryForTheNext) {
     EXPECT_THROW(p.wert(zeilen.size(), Spalte::ID), std::out_of_range);
     EXPECT_THROW(p.wert(0, static_cast<Spalte>(SpaltenZahl)), std::out_of_range);
     EXPECT_THROW(p.wert(0, static_cast<Spalte>(-1)), std::out_of_range);
+}
+
+TEST(Reservierung, GrowsInPlaceUpToItsSizeAndNoFurther) {
+    constexpr std::size_t KiB = 1024;
+    Reservierung r(1024 * KiB, 64 * KiB);
+    char* anfang = r.daten();
+    r.bereitstellen(10);
+    ASSERT_GE(r.nutzbar(), 10u);
+    std::memset(anfang, 'a', r.nutzbar());
+    r.bereitstellen(700 * KiB);
+    EXPECT_EQ(r.nutzbar(), 704 * KiB) << "in whole steps";
+    std::memset(anfang + 10, 'b', 700 * KiB - 10);
+    EXPECT_EQ(r.daten(), anfang);
+    EXPECT_EQ(anfang[0], 'a');
+    EXPECT_EQ(anfang[9], 'a');
+
+    EXPECT_THROW(r.bereitstellen(1024 * KiB + 1), std::bad_alloc);
+    r.bereitstellen(1024 * KiB);
+    EXPECT_EQ(r.nutzbar(), 1024 * KiB);
+    anfang[1024 * KiB - 1] = 'z';
+    EXPECT_EQ(anfang[700 * KiB - 1], 'b');
 }

@@ -49,6 +49,12 @@ struct Komponenten {
             std::vector<std::string> zeile;
             for (int i = 0; i < abfrage.fieldCount(); ++i)
                 zeile.emplace_back(abfrage.field(i));
+            // The whole row at once reads the same texts.
+            std::vector<std::string_view> alle(zeile.size());
+            abfrage.fields(alle);
+            EXPECT_EQ(std::vector<std::string>(alle.begin(), alle.end()), zeile);
+            std::vector<std::string_view> zuViele(zeile.size() + 1);
+            EXPECT_THROW(abfrage.fields(zuViele), std::out_of_range);
             zeilen.push_back(std::move(zeile));
         }
         return zeilen;
@@ -124,6 +130,8 @@ TEST_F(Store, CommitClosesTheOpenResultSetFirst) {
     EXPECT_TRUE(k.abfrage.eof());
     EXPECT_FALSE(k.transaktion.active());
     EXPECT_THROW(k.abfrage.field(0), std::out_of_range);
+    std::string_view eins[1];
+    EXPECT_THROW(k.abfrage.fields(eins), std::out_of_range);
 }
 
 TEST_F(Store, ExecuteStartsATransactionWhoseChangeReachesTheFileOnlyAtCommit) {
