@@ -24,7 +24,14 @@ void SQLite3Connection::connect() {
         throw DatenbankFehler(std::string(Name) + " : " + meldung, rc);
     }
     sqlite3_extended_result_codes(roh, 0);
+    sqlite3_busy_timeout(roh, static_cast<int>(wartezeit_.count()));
     db_ = std::move(db);
+}
+
+void SQLite3Connection::setBusyTimeout(std::chrono::milliseconds wartezeit) {
+    wartezeit_ = wartezeit;
+    if (db_)
+        sqlite3_busy_timeout(db_.get(), static_cast<int>(wartezeit_.count()));
 }
 
 sqlite3* SQLite3Connection::handle() {
@@ -36,15 +43,24 @@ bool SQLite3Connection::inTransaction() const {
     return db_ && sqlite3_get_autocommit(db_.get()) == 0;
 }
 
+// Not SQLite's transaction state: a write that failed or met no row still leaves the
+// transaction a writer, holding the lock that keeps every other program from writing.
 bool SQLite3Connection::changePending() const {
-    return db_ && sqlite3_txn_state(db_.get(), nullptr) == SQLITE_TXN_WRITE;
+    return inTransaction() && sqlite3_total_changes64(db_.get()) != aenderungenBeiBeginn_;
+}
+
+std::int64_t SQLite3Connection::rowsChanged() const {
+    return db_ ? sqlite3_changes64(db_.get()) : 0;
 }
 
 void SQLite3Connection::execute(const char* sql) {
     sqlite3* db = handle();
+    const bool warOffen = inTransaction();
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw DatenbankFehler(sqlite3_errmsg(db), rc);
+    if (!warOffen && inTransaction())
+        aenderungenBeiBeginn_ = sqlite3_total_changes64(db);
 }
 
 void SQLite3Connection::throwStatementError(int code) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +14,9 @@ class SQLite3Connection {
   public:
     // The prefix of every statement error, so the user sees where the message comes from.
     static constexpr std::string_view Name = "SQLite3Connection1";
+    // How long a statement waits for another program's lock before it fails as locked: long
+    // enough for any commit of another copy of this program, short enough for a user to wait.
+    static constexpr std::chrono::milliseconds Wartezeit{3000};
 
     SQLite3Connection() = default;
     SQLite3Connection(const SQLite3Connection&) = delete;
@@ -23,6 +28,8 @@ class SQLite3Connection {
     void setCreateMissing(bool create) { createMissing_ = create; }
 
     bool connected() const { return db_ != nullptr; }
+    // The wait for another program's lock; takes effect at once when connected.
+    void setBusyTimeout(std::chrono::milliseconds wartezeit);
     // Opens the file read-write, creating it when missing unless told otherwise. Does nothing
     // when already connected.
     void connect();
@@ -32,8 +39,11 @@ class SQLite3Connection {
     // Whether a transaction is open on the connection. Read from SQLite itself, because it may
     // roll a transaction back on its own after a full disk or an I/O error.
     bool inTransaction() const;
-    // Whether the open transaction holds a change not yet committed.
+    // Whether the open transaction holds a change not yet committed: a row inserted, changed or
+    // deleted since "BEGIN". A statement that failed or met no row leaves none.
     bool changePending() const;
+    // Rows changed by the last insert, update or delete.
+    std::int64_t rowsChanged() const;
 
     // Runs a statement without parameters or rows; a failure carries the library's message alone.
     void execute(const char* sql);
@@ -47,5 +57,8 @@ class SQLite3Connection {
     };
     std::string databaseName_;
     bool createMissing_ = true;
+    std::chrono::milliseconds wartezeit_ = Wartezeit;
+    // SQLite's count of changed rows when the current transaction began.
+    std::int64_t aenderungenBeiBeginn_ = 0;
     std::unique_ptr<sqlite3, Close> db_;
 };

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <stdexcept>
+#include <utility>
 
 #include "datenbankfehler.h"
 #include "sqlite3connection.h"
@@ -33,6 +34,7 @@ void SQLQuery::prepare() {
         throw std::logic_error("SQLQuery1: keine Anweisung gesetzt");
     SQLite3Connection& verbindung = transaction_.database();
     verbindung.connect();
+    begonnen_ = !transaction_.active();
     transaction_.startIfNeeded();
 
     sqlite3* db = verbindung.handle();
@@ -82,25 +84,34 @@ void SQLQuery::step() {
         transaction_.database().throwStatementError(rc);
 }
 
-// A transaction that has changed nothing holds only the pages it has read. After a failure it is
-// ended, so the next statement reads the file as it is then (unlocked, repaired) instead of a
-// damaged page kept in the cache; a transaction holding a change stays open with it.
-void SQLQuery::nachFehler() noexcept {
-    close();
-    const SQLite3Connection& verbindung = transaction_.database();
+// A transaction this statement started and that has changed nothing is ended as soon as it is
+// not needed: it holds the file's shared lock, and while one program holds that, no other can
+// commit. After a failure it also makes the next statement read the file as it is then
+// (unlocked, repaired) instead of a damaged page kept in the cache. A transaction holding a
+// change stays open with it, and one the caller began is the caller's to end.
+void SQLQuery::ohneAenderungBeenden() noexcept {
+    if (!std::exchange(begonnen_, false))
+        return;
+    SQLite3Connection& verbindung = transaction_.database();
     if (verbindung.inTransaction() && !verbindung.changePending()) {
         try {
-            transaction_.rollback();
+            verbindung.execute("ROLLBACK");
         } catch (...) {
-            // The user is shown the first failure; the next statement meets this one anyway.
+            // The next statement meets this failure anyway.
         }
     }
+}
+
+void SQLQuery::nachFehler() noexcept {
+    close();
+    ohneAenderungBeenden();
 }
 
 void SQLQuery::open() {
     close();
     try {
         prepare();
+        liest_ = true;
         step();
         // Only now: prepare compiles against the schema this connection last saw, and when
         // another process has changed the table since, SQLite compiles it again at this step.
@@ -109,10 +120,13 @@ void SQLQuery::open() {
         nachFehler();
         throw;
     }
+    if (eof_)
+        close();
 }
 
 void SQLQuery::execSQL() {
     close();
+    geaendert_ = 0;
     try {
         prepare();
         do
@@ -122,7 +136,10 @@ void SQLQuery::execSQL() {
         nachFehler();
         throw;
     }
+    geaendert_ = transaction_.database().rowsChanged();
     close();
+    // An update or delete that met no row leaves a transaction without a change.
+    ohneAenderungBeenden();
 }
 
 void SQLQuery::next() {
@@ -134,6 +151,8 @@ void SQLQuery::next() {
         nachFehler();
         throw;
     }
+    if (eof_)
+        close();
 }
 
 std::string_view SQLQuery::field(int i) const {
@@ -159,7 +178,12 @@ void SQLQuery::fields(std::span<std::string_view> ziel) const {
 }
 
 void SQLQuery::close() noexcept {
+    const bool warLesen = stmt_ && liest_;
     stmt_.reset();
     eof_ = true;
     spalten_ = 0;
+    liest_ = false;
+    // The rows read are in the caller's hands by now.
+    if (warLesen)
+        ohneAenderungBeenden();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -34,10 +35,13 @@ class SQLQuery {
     // The current statement's text, "" before the first setSQL.
     const char* sql() const { return anweisung_ ? anweisung_->sql : ""; }
 
-    // Runs a row-returning statement and stands on its first row.
+    // Runs a row-returning statement and stands on its first row. Once the rows are read (at
+    // end, or closed) a transaction the read started ends, unless it holds a change.
     void open();
     // Runs a statement that returns no rows.
     void execSQL();
+    // Rows the last execSQL inserted, changed or deleted.
+    std::int64_t rowsAffected() const { return geaendert_; }
     // Ends the current result set; nothing happens when none is open.
     void close() noexcept;
 
@@ -58,6 +62,7 @@ class SQLQuery {
     void prepare();
     void step();
     void spaltenPruefen();
+    void ohneAenderungBeenden() noexcept;
     void nachFehler() noexcept;
 
     SQLTransaction& transaction_;
@@ -65,5 +70,8 @@ class SQLQuery {
     std::vector<Wert> werte_;
     std::unique_ptr<sqlite3_stmt, Finalize> stmt_;
     bool eof_ = true;
+    bool liest_ = false;
+    bool begonnen_ = false;  // the current statement sent "BEGIN"
     int spalten_ = 0;
+    std::int64_t geaendert_ = 0;
 };

@@ -3,8 +3,10 @@
 class SQLite3Connection;
 class SQLQuery;
 
-// The one transaction every statement runs in. A read starts it and it stays open until the
-// next commit; whatever is still open when the program ends is rolled back.
+// The one transaction every statement runs in. A statement starts it when none is open; it
+// lasts until the next commit while it holds a change, and only as long as that statement while
+// it holds none (SQLQuery ends it), so that a program sitting idle leaves the file to others.
+// Whatever is still open when the program ends is rolled back.
 class SQLTransaction {
   public:
     explicit SQLTransaction(SQLite3Connection& connection) : connection_(connection) {}

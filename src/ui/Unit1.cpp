@@ -90,6 +90,25 @@ void TForm1::FormCreate() {
     DatenZeigen();
 }
 
+void TForm1::FormClose() {
+    if (!SQLite3Connection1.changePending())
+        return;
+    std::string grund;
+    try {
+        Festschreiben();
+        return;
+    } catch (const std::exception& e) {
+        grund = e.what();
+    }
+    std::string text = Ungespeichert.size() > 1
+                           ? "Diese Änderungen konnten nicht gespeichert werden und gehen verloren:"
+                           : "Diese Änderung konnte nicht gespeichert werden und geht verloren:";
+    for (const std::string& was : Ungespeichert)
+        text += "\r\n" + was;
+    text += "\r\n\r\n" + grund;
+    fenster_.nachricht(text);
+}
+
 void TForm1::Timer1Timer() {
     fenster_.setzeBeschriftung(Beschriftung::LabelZeit, Uhrzeit(uhr_.jetzt(), false));
 }
@@ -211,6 +230,22 @@ void TForm1::ButtonZurueckClick() {
 
 // ---- Creating, changing, deleting ----
 
+// Runs the change set in SQLQuery1 and remembers it until a commit has put it in the file.
+void TForm1::AenderungAusfuehren(std::string beschreibung) {
+    // SQLite rolls a transaction back on its own after some failures (a full disk, an I/O error);
+    // what was remembered for it is gone from the transaction too.
+    if (!SQLite3Connection1.changePending())
+        Ungespeichert.clear();
+    SQLQuery1.execSQL();
+    if (SQLQuery1.rowsAffected() > 0)
+        Ungespeichert.push_back(std::move(beschreibung));
+}
+
+void TForm1::Festschreiben() {
+    SQLTransaction1.commit();
+    Ungespeichert.clear();
+}
+
 void TForm1::ButtonNeuClick() {
     // Read before touching the window: if the file cannot be read, nothing has changed.
     // One more than the highest number, not the row count: that may be a number in use.
@@ -240,13 +275,19 @@ void TForm1::DetailsLeeren(bool mitDatum) {
             fenster_.setzeText(detailfeld(s), "");
 }
 
+// The entry shown, as the user knows it: "Eintrag 12 (Berg) <tat>".
+std::string TForm1::EintragBenennen(std::string_view tat) const {
+    return "Eintrag " + fenster_.text(Feld::EditNummer) + " (" + fenster_.text(Feld::EditNachname) +
+           ") " + std::string(tat);
+}
+
 void TForm1::ButtonHinzuClick() {
     SQLQuery1.close();
     SQLQuery1.setSQL(Anweisungen::Einfuegen, Eintragswerte());
-    SQLQuery1.execSQL();
+    AenderungAusfuehren(EintragBenennen("hinzufügen"));
 
     DetailsLeeren(false);
-    SQLTransaction1.commit();
+    Festschreiben();
 
     ErstenAuswaehlen = true;
     DatenZeigen();
@@ -255,11 +296,16 @@ void TForm1::ButtonHinzuClick() {
 
 void TForm1::ButtonAendernClick() {
     SQLQuery1.close();
+    const std::string nummer = fenster_.text(Feld::EditNummer);
     SQLQuery1.setSQL(Anweisungen::Aendern, Eintragswerte());
-    SQLQuery1.execSQL();
+    AenderungAusfuehren(EintragBenennen("ändern"));
+    // Deleted meanwhile, here or by another program: reported before the fields are cleared,
+    // so that what was typed is still there. An empty number names no entry and stays silent.
+    if (SQLQuery1.rowsAffected() == 0 && !nummer.empty())
+        throw std::runtime_error("Der Eintrag " + nummer + " existiert nicht mehr");
 
     DetailsLeeren(true);
-    SQLTransaction1.commit();
+    Festschreiben();
 
     ErstenAuswaehlen = true;
     DatenZeigen();
@@ -274,8 +320,8 @@ void TForm1::ButtonLoeschenClick() {
     SQLQuery1.close();
     SQLQuery1.setSQL(Anweisungen::Loeschen,
                      {{parameter(Spalte::ID), fenster_.text(Feld::EditNummer)}});
-    SQLQuery1.execSQL();
-    SQLTransaction1.commit();
+    AenderungAusfuehren(EintragBenennen("löschen"));
+    Festschreiben();
     DatenZeigen();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hauptfenster.h"
@@ -25,6 +27,9 @@ class TForm1 {
     TForm1& operator=(const TForm1&) = delete;
 
     void FormCreate();
+    // The user closes the window: a change whose commit failed gets one more try, and if it
+    // fails again the user is told what is lost before the program ends.
+    void FormClose();
     void Timer1Timer();
 
     void DatenZeigen();
@@ -58,6 +63,10 @@ class TForm1 {
     bool erstenAuswaehlen() const { return ErstenAuswaehlen; }
 
     const SQLTransaction& transaktion() const { return SQLTransaction1; }
+    // How long an action waits for another program's lock; tests of locks shorten it.
+    void setzeWartezeit(std::chrono::milliseconds wartezeit) {
+        SQLite3Connection1.setBusyTimeout(wartezeit);
+    }
 
     // The search help's text, line by line.
     static const char* const Hilfetext;
@@ -70,6 +79,9 @@ class TForm1 {
     std::vector<Wert> Eintragswerte() const;
     void DetailsLeeren(bool mitDatum);
     void Suchen(const Anweisung& anweisung);
+    std::string EintragBenennen(std::string_view tat) const;
+    void AenderungAusfuehren(std::string beschreibung);
+    void Festschreiben();
     std::string Zeitstempel() const;
     std::string Uhrzeit(const Zeitpunkt& t, bool mitSekunden) const;
 
@@ -91,4 +103,6 @@ class TForm1 {
     bool SortAufsteigend = false;
     bool SortNachNummer = false;
     bool ErstenAuswaehlen = false;
+    // What the open transaction holds that is not yet in the file, as the user would name it.
+    std::vector<std::string> Ungespeichert;
 };

@@ -353,6 +353,46 @@ class BedienungTest : public QObject {
         QCOMPARE(f.fenster.listeAuswahl(), 0);
     }
 
+    // Closing the window while a change is pending (its commit failed): the commit is tried
+    // once more; if the other program still reads, the message names what is lost.
+    void schliessenMitOffenerAenderung_data() {
+        QTest::addColumn<bool>("leserBleibt");
+        QTest::newRow("der Leser ist fort: gespeichert") << false;
+        QTest::newRow("der Leser bleibt: Meldung") << true;
+    }
+    void schliessenMitOffenerAenderung() {
+        QFETCH(bool, leserBleibt);
+        FormFenster f(Eintraege);
+        f.fenster.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.fenster));
+        auto leser = std::make_unique<AndereVerbindung>(f.datei);
+        QCOMPARE(leser->ausfuehren("BEGIN; SELECT count(*) FROM Namen"), SQLITE_OK);
+
+        QTest::mouseClick(f.kind<QPushButton>("ButtonNeu"), Qt::LeftButton);
+        f.kind<QLineEdit>("EditNachname")->setText(QStringLiteral("Eck"));
+        {
+            Dialogantwort d(Dialogantwort::taste(Qt::Key_Return));
+            QTest::mouseClick(f.kind<QPushButton>("ButtonHinzu"), Qt::LeftButton);
+            QCOMPARE(d.gesehen().text, "database is locked." + FehlerZusatz);
+        }
+        if (!leserBleibt)
+            leser.reset();
+
+        Dialogantwort d(Dialogantwort::taste(Qt::Key_Return));
+        QVERIFY(f.fenster.close());
+        QCOMPARE(d.gesehen().erschienen, leserBleibt);
+        if (leserBleibt) {
+            QCOMPARE(d.gesehen().titel, QStringLiteral("Datenbank"));
+            QCOMPARE(d.gesehen().text,
+                     QStringLiteral("Diese Änderung konnte nicht gespeichert werden und geht "
+                                    "verloren:\nEintrag 6 (Eck) hinzufügen\n\ndatabase is locked"));
+        } else {
+            const auto zeilen = testhilfen::zeilen(f.datei);
+            QCOMPARE(zeilen.size(), Eintraege.size() + 1);
+            QCOMPARE(zeilen.back()[2], std::string("Eck"));
+        }
+    }
+
     // Typing edits the field only; Enter runs the search over all columns.
     void enterImSuchfeld() {
         FormFenster f(Eintraege);

@@ -107,7 +107,7 @@ TEST_F(Liste, AFailingReloadLeavesAnEmptyListAndKeepsCountAndFlags) {
     // Another program locks the file right after the change was committed.
     testhilfen::Fremdverbindung fremd(datei);
     fenster.beimNaechstenLeeren = [&] { EXPECT_EQ(fremd.ausfuehren("BEGIN EXCLUSIVE"), ""); };
-    fenster.feld(Feld::EditNummer) = "99";
+    fenster.feld(Feld::EditNummer) = "";  // changes no row, and still reloads
     abgesichert(fenster, [&] { form->ButtonAendernClick(); });
     ASSERT_EQ(fenster.fehler, std::vector<std::string>{"SQLite3Connection1 : database is locked"});
     EXPECT_TRUE(fenster.liste.empty());

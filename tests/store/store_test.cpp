@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "datenbankfehler.h"
@@ -96,7 +98,9 @@ class Store : public ::testing::Test {
 const Zeile Anna{
     "1", "Anna", "Berg", "50667 Köln", "Domweg 1", "anna@example.de", "07.02.2018 14:03:59"};
 
-TEST_F(Store, ConnectsOnFirstUseAndReadOpensATransactionThatLastsUntilCommit) {
+// A read holds the file only while its rows are being read: a program sitting idle between
+// actions must let other programs commit.
+TEST_F(Store, ConnectsOnFirstUseAndAReadHoldsTheFileOnlyUntilItsRowsAreRead) {
     erzeugeDatenbank(datei, Schema::IntegerPrimaryKey, {Anna});
     Komponenten k(datei);
     EXPECT_FALSE(k.verbindung.connected());
@@ -105,18 +109,115 @@ TEST_F(Store, ConnectsOnFirstUseAndReadOpensATransactionThatLastsUntilCommit) {
     k.abfrage.open();
     EXPECT_TRUE(k.verbindung.connected());
     EXPECT_TRUE(k.transaktion.active());
+    EXPECT_FALSE(andereKoennenSchreiben()) << "the read stands on a row";
     k.abfrage.close();
-    EXPECT_TRUE(k.transaktion.active()) << "a read's transaction stays open after close";
-    EXPECT_FALSE(andereKoennenSchreiben()) << "the read still holds the file";
+    EXPECT_FALSE(k.transaktion.active());
+    EXPECT_TRUE(andereKoennenSchreiben());
 
-    k.lesen(Anweisungen::ListeAufsteigend);
-    k.abfrage.close();
-    EXPECT_FALSE(andereKoennenSchreiben()) << "a second read runs in the same transaction";
+    EXPECT_EQ(k.lesen(Anweisungen::ListeAufsteigend).size(), 1u);
+    EXPECT_FALSE(k.transaktion.active()) << "ended at the last row, before any close";
+    EXPECT_TRUE(andereKoennenSchreiben());
 
+    // A transaction holding a change outlives the reads made in it.
+    k.einfuegen({"2", "Bernd", "Zander", "", "", "", ""});
+    EXPECT_EQ(k.lesen(Anweisungen::Probe).size(), 2u);
+    EXPECT_TRUE(k.transaktion.active());
+    EXPECT_FALSE(andereKoennenSchreiben());
     k.transaktion.commit();
     EXPECT_FALSE(k.transaktion.active());
     EXPECT_TRUE(andereKoennenSchreiben());
+    EXPECT_EQ(zeilen(datei).size(), 2u);
     k.transaktion.commit();  // nothing open: no "cannot commit" error
+
+    // One the caller began is the caller's: reads in it leave it open.
+    k.verbindung.execute("BEGIN IMMEDIATE");
+    EXPECT_EQ(k.lesen(Anweisungen::Probe).size(), 2u);
+    EXPECT_TRUE(k.transaktion.active());
+    EXPECT_FALSE(andereKoennenSchreiben());
+    k.transaktion.commit();
+    EXPECT_TRUE(andereKoennenSchreiben());
+}
+
+// A statement that changes no row, or fails, must not leave the transaction holding the file;
+// when an earlier change is pending, that change stays for the next commit.
+TEST_F(Store, AStatementThatChangesNothingKeepsOnlyAChangeAlreadyPending) {
+    struct Fall {
+        const char* name;
+        Anweisung anweisung;
+        std::vector<Wert> werte;
+        const char* fehler;  // "" when it runs
+    };
+    const Fall faelle[] = {
+        {"update of a missing number", Anweisungen::Aendern,
+         werteVon({"99", "x", "x", "", "", "", ""}), ""},
+        {"delete of a missing number", Anweisungen::Loeschen, {{parameter(Spalte::ID), "99"}}, ""},
+        {"insert of a number in use", Anweisungen::Einfuegen,
+         werteVon({"1", "", "", "", "", "", ""}),
+         "SQLite3Connection1 : UNIQUE constraint failed: Namen.ID"},
+    };
+    for (const Fall& f : faelle) {
+        for (const bool schonGeaendert : {false, true}) {
+            SCOPED_TRACE(std::string(f.name) + (schonGeaendert ? ", a change pending" : ""));
+            TempVerzeichnis eigenes;
+            const std::string d = eigenes.datei("Adressen.db");
+            erzeugeDatenbank(d, Schema::IntegerPrimaryKey, {Anna});
+            Komponenten k(d);
+            if (schonGeaendert)
+                k.einfuegen({"2", "Bernd", "Zander", "", "", "", ""});
+            k.abfrage.setSQL(f.anweisung, f.werte);
+            if (*f.fehler == '\0') {
+                k.abfrage.execSQL();
+                EXPECT_EQ(k.abfrage.rowsAffected(), 0);
+            } else {
+                EXPECT_EQ(fehlerVon([&] { k.abfrage.execSQL(); }).meldung, f.fehler);
+            }
+            EXPECT_EQ(k.verbindung.changePending(), schonGeaendert);
+            EXPECT_EQ(k.transaktion.active(), schonGeaendert);
+            Komponenten andere(d);
+            andere.abfrage.setSQL(Anweisungen::Loeschen, {{parameter(Spalte::ID), "1"}});
+            if (schonGeaendert) {
+                andere.verbindung.setBusyTimeout(std::chrono::milliseconds(0));
+                EXPECT_EQ(fehlerVon([&] { andere.abfrage.execSQL(); }).meldung,
+                          "SQLite3Connection1 : database is locked");
+                k.transaktion.commit();
+                EXPECT_EQ(zeilen(d).size(), 2u);
+            } else {
+                andere.abfrage.execSQL();
+                EXPECT_EQ(andere.abfrage.rowsAffected(), 1);
+                andere.transaktion.commit();
+                EXPECT_TRUE(zeilen(d).empty());
+            }
+        }
+    }
+}
+
+// The busy timeout: a lock another program lets go of within the wait only delays a statement;
+// one held longer fails it with the usual message.
+TEST_F(Store, AStatementWaitsForAnotherProgramsLock) {
+    erzeugeDatenbank(datei, Schema::IntegerPrimaryKey, {Anna});
+    Komponenten k(datei);
+    k.lesen(Anweisungen::Probe);  // connected with the program's own wait
+
+    Komponenten andere(datei);
+    andere.verbindung.execute("BEGIN IMMEDIATE");
+    std::thread loslassen([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        andere.verbindung.execute("ROLLBACK");
+    });
+    k.einfuegen({"2", "Bernd", "Zander", "", "", "", ""});
+    k.transaktion.commit();
+    loslassen.join();
+    EXPECT_EQ(zeilen(datei).size(), 2u);
+
+    andere.verbindung.execute("BEGIN IMMEDIATE");
+    k.verbindung.setBusyTimeout(std::chrono::milliseconds(200));
+    const Fehler e = fehlerVon([&] { k.einfuegen({"3", "Carl", "Adler", "", "", "", ""}); });
+    EXPECT_EQ(e.meldung, "SQLite3Connection1 : database is locked");
+    EXPECT_FALSE(k.transaktion.active());
+    andere.verbindung.execute("ROLLBACK");
+    k.einfuegen({"3", "Carl", "Adler", "", "", "", ""});
+    k.transaktion.commit();
+    EXPECT_EQ(zeilen(datei).size(), 3u);
 }
 
 TEST_F(Store, CommitClosesTheOpenResultSetFirst) {
@@ -217,17 +318,19 @@ TEST_F(Store, TransactionStatementErrorsCarryTheLibraryMessageAlone) {
     EXPECT_EQ(begin.meldung, "cannot start a transaction within a transaction");
     k.verbindung.execute("ROLLBACK");
 
-    // Another reader keeps the file shared, so COMMIT cannot write it.
+    // Another reader, standing on a row, keeps the file shared, so COMMIT cannot write it.
     k.einfuegen({"2", "Bernd", "Zander", "", "", "", ""});
     Komponenten leser(datei);
-    EXPECT_EQ(leser.lesen(Anweisungen::Probe).size(), 1u);
+    leser.abfrage.setSQL(Anweisungen::Probe);
+    leser.abfrage.open();
+    k.verbindung.setBusyTimeout(std::chrono::milliseconds(100));
     const Fehler commit = fehlerVon([&] { k.transaktion.commit(); });
     EXPECT_EQ(commit.meldung, "database is locked");
     EXPECT_EQ(commit.code, 5);
 
     // The change stays in the open transaction and goes in with the next commit.
     EXPECT_TRUE(k.transaktion.active());
-    leser.transaktion.commit();
+    leser.abfrage.close();
     k.transaktion.commit();
     EXPECT_EQ(zeilen(datei).size(), 2u);
 }

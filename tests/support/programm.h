@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,10 @@
 #include "testhilfen.h"
 
 namespace testhilfen {
+
+// The program's wait for a lock held by another process, shortened: the locks the tests take are
+// held until the test lets go, and the full wait would only make them slow.
+inline constexpr std::chrono::milliseconds KurzeWartezeit{100};
 
 // The program's logic over a database file with a window of type F and a set clock. The file
 // lies in a fresh directory unless one is given. The form is declared before the window so that
@@ -41,6 +46,7 @@ class Lauf {
     TForm1& neueForm(std::string zeitTrenner = ":") {
         form.reset();
         form = std::make_unique<TForm1>(fenster, uhr, std::move(zeitTrenner), datei);
+        form->setzeWartezeit(KurzeWartezeit);
         if constexpr (requires { fenster.verbinden(*form); })
             fenster.verbinden(*form);
         return *form;

@@ -242,12 +242,19 @@ void Modell::hinzufuegen() {
 
 void Modell::aendern() {
     const std::string nummer = felder[0];
+    bool getroffen = false;
     for (Zeile& z : tabelle)
         if (trifft(z, nummer)) {
             for (std::size_t s = 1; s < 6; ++s)
                 z.w[s] = felder[s];
             z.w[Spalte::Datum] = stempel();
+            getroffen = true;
         }
+    // A number that names no row any more: the fields keep what was typed.
+    if (!getroffen && !nummer.empty()) {
+        fehler.push_back("Der Eintrag " + nummer + " existiert nicht mehr");
+        return;
+    }
     for (std::size_t s = 0; s < 7; ++s)
         felder[s].clear();
     erst = true;

@@ -96,7 +96,7 @@ TEST_F(Offen, NumbersOfEveryTypeSideBySide) {
         bool erreichbar;
     };
     // A real of more than 15 digits reads as a rounded text that no value equals: such a row
-    // cannot be changed, and no other row is touched instead.
+    // cannot be changed, no other row is touched instead, and the user is told.
     for (const Fall f :
          {Fall{"7", "int", true}, Fall{"07", "null sieben", true}, Fall{"9.5", "real", true},
           Fall{"8", "text", true}, Fall{"A7", "buchstabe", true},
@@ -115,7 +115,10 @@ TEST_F(Offen, NumbersOfEveryTypeSideBySide) {
                 z[2] += " geändert";
         EXPECT_EQ(ids(), erwartet);
     }
-    EXPECT_TRUE(p.fenster.fehler.empty());
+    EXPECT_EQ(p.fenster.fehler,
+              std::vector<std::string>{"Der Eintrag 1.23456789012346e+22 existiert nicht mehr"});
+    EXPECT_EQ(p.fenster.feld(Feld::EditVorname), "riesig geändert");
+    p.fenster.fehler.clear();
 
     for (const char* id : {"7", "07", "9.5", "8", "A7", "'); DROP TABLE Namen; --"}) {
         SCOPED_TRACE(id);

@@ -115,13 +115,14 @@ TEST_F(Stoerfall, AnotherProcessHoldingALock) {
     }
 }
 
-// BEGIN EXCLUSIVE needs the file free of readers; while the program runs its read transaction
-// keeps it so, except between a change's commit and the reload that follows.
+// BEGIN EXCLUSIVE needs the file free of readers. The program sitting idle holds none; here the
+// other process takes it between a change's commit and the reload that follows.
 TEST_F(Stoerfall, AnotherProcessTakingTheFileExclusively) {
     Programm p(datei);
     p.starten();
     Fremdverbindung andere(datei);
-    EXPECT_EQ(andere.ausfuehren("BEGIN EXCLUSIVE"), "database is locked");
+    EXPECT_EQ(andere.ausfuehren("BEGIN EXCLUSIVE"), "");
+    EXPECT_EQ(andere.ausfuehren("ROLLBACK"), "");
 
     p.fenster.beimNaechstenLeeren = [&] { ASSERT_EQ(andere.ausfuehren("BEGIN EXCLUSIVE"), ""); };
     p.hinzufuegen({"Dora", "Eck", "", "", ""});

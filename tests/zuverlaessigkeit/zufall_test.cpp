@@ -136,6 +136,10 @@ std::string vergleichen(const Programm& p, const Modell& m, const std::string& d
             pufferGleich = pufferGleich && puffer.wert(i, s) == m.puffer[i][s];
     if (!pufferGleich)
         d << "row cache differs\n";
+    // Between actions the program holds no lock: another process can take the file to itself.
+    Fremdverbindung andere(db);
+    if (const std::string f = andere.ausfuehren("BEGIN EXCLUSIVE; ROLLBACK"); !f.empty())
+        d << "the file is held between actions: " << f << "\n";
     std::vector<Werte> datei;
     for (const auto& z : zeilen(db))
         datei.push_back(z);

@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
@@ -317,6 +318,17 @@ bool QtHauptfenster::eventFilter(QObject* objekt, QEvent* ereignis) {
     }
     // The field still gets every key.
     return QWidget::eventFilter(objekt, ereignis);
+}
+
+void QtHauptfenster::closeEvent(QCloseEvent* ereignis) {
+    // Once: the message it may show must not run it again. The window closes whatever the
+    // handler does.
+    if (form_ && !beendet_) {
+        beendet_ = true;
+        timer1_->stop();
+        abgesichert(*this, [&] { form_->FormClose(); });
+    }
+    ereignis->accept();
 }
 
 std::string QtHauptfenster::text(Feld feld) const {

@@ -58,6 +58,7 @@ class QtHauptfenster : public QWidget, public Hauptfenster {
 
   protected:
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;
+    void closeEvent(QCloseEvent* ereignis) override;
 
   private:
     void aufbauen();
