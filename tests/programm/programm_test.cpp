@@ -9,6 +9,8 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "testhilfen.h"
 #include "xanzeige.h"
@@ -112,6 +114,53 @@ const std::vector<testhilfen::Zeile> Zwei = {
 const QString TitelFenster = QStringLiteral("Datenbank mit SQL");
 // The message boxes carry the application title.
 const QString TitelMeldung = QStringLiteral("Datenbank");
+
+// The demo database in the folder.
+std::string demoDatenbank(const testhilfen::TempVerzeichnis& ordner) {
+    const std::string datei = ordner.datei("Adressen.db");
+    QFile skript(QStringLiteral(ADRESSEN_DEMO_SQL));
+    if (!skript.open(QIODevice::ReadOnly))
+        throw std::runtime_error("demo.sql not readable");
+    testhilfen::sql(datei, skript.readAll().toStdString());
+    return datei;
+}
+
+// Whether the condition comes true in time; polls, keeping this test's own events going.
+bool wirdWahr(const std::function<bool()>& bedingung) {
+    const QDeadlineTimer frist(Wartezeit);
+    while (!frist.hasExpired()) {
+        if (bedingung())
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+// The numbers of the rows whose surname is this, "" when the file cannot be read just now.
+std::string nummernVon(const std::string& datei, const std::string& nachname) {
+    try {
+        std::string nummern;
+        for (const auto& z : testhilfen::zeilen(datei))
+            if (z[2] == nachname)
+                nummern += (nummern.empty() ? "" : " ") + z[0];
+        return nummern;
+    } catch (const std::runtime_error&) {
+        return "";
+    }
+}
+
+// From the list, where the focus is after the start: "Neuer Eintrag", the surname typed,
+// "Hinzufügen". The focus stays on "Hinzufügen".
+void neuerEintrag(const XAnzeige& x, unsigned long fenster, const QString& nachname) {
+    for (int i = 0; i < 9; ++i)  // the list, Löschen, five fields, Ändern, ... "Neuer Eintrag"
+        x.taste(fenster, XAnzeige::Tab);
+    x.taste(fenster, XAnzeige::Leertaste);
+    for (int i = 0; i < 6; ++i)  // back over E-Mail, Straße, Ändern, Wohnort, Nummer
+        x.taste(fenster, XAnzeige::Tab, XAnzeige::Umschalt);
+    x.tippen(fenster, nachname);
+    x.taste(fenster, XAnzeige::Tab, XAnzeige::Umschalt);  // "Hinzufügen", shown now
+    x.taste(fenster, XAnzeige::Leertaste);
+}
 
 }  // namespace
 
@@ -546,6 +595,122 @@ class ProgrammTest : public QObject {
         int status = -1;
         QVERIFY(programm.endetMit(&status));
         QCOMPARE(status, 0);
+    }
+
+    // Two copies on one file, started twice from the menu: each adds an entry in turn, and
+    // both entries are in the file, each with its own number.
+    void zweiProgrammeFuegenNacheinanderEin() {
+        testhilfen::TempVerzeichnis ordner;
+        const std::string datei = demoDatenbank(ordner);
+        Programm a(ordner.pfad());
+        Programm b(ordner.pfad());
+        const unsigned long fensterA = a.warteAufFenster(x_, TitelFenster);
+        const unsigned long fensterB = b.warteAufFenster(x_, TitelFenster);
+        QVERIFY(fensterA && fensterB);
+
+        neuerEintrag(x_, fensterA, QStringLiteral("eck"));
+        QVERIFY2(wirdWahr([&] { return nummernVon(datei, "eck") == "41"; }),
+                 "Der Eintrag des ersten Programms kam nicht in die Datei.");
+        neuerEintrag(x_, fensterB, QStringLiteral("fink"));
+        QVERIFY2(wirdWahr([&] { return nummernVon(datei, "fink") == "42"; }),
+                 "Der Eintrag des zweiten Programms kam nicht in die Datei.");
+        QVERIFY(x_.fenster(TitelMeldung, a.pid()).empty());
+        QVERIFY(x_.fenster(TitelMeldung, b.pid()).empty());
+        QCOMPARE(nummernVon(datei, "eck"), std::string("41"));
+        QCOMPARE(testhilfen::zeilen(datei).size(), std::size_t{42});
+    }
+
+    // One copy deletes an entry, the other adds one.
+    void loeschenImEinenEinfuegenImAnderen() {
+        testhilfen::TempVerzeichnis ordner;
+        const std::string datei = demoDatenbank(ordner);
+        const std::string zweiter = testhilfen::zeilen(datei)[1][2];
+        Programm a(ordner.pfad());
+        Programm b(ordner.pfad());
+        const unsigned long fensterA = a.warteAufFenster(x_, TitelFenster);
+        const unsigned long fensterB = b.warteAufFenster(x_, TitelFenster);
+        QVERIFY(fensterA && fensterB);
+
+        x_.taste(fensterA, XAnzeige::PfeilAb);  // entry 2
+        x_.taste(fensterA, XAnzeige::Tab);      // "Markierten Eintrag löschen"
+        x_.taste(fensterA, XAnzeige::Leertaste);
+        const unsigned long frage = a.warteAufFenster(x_, QStringLiteral("Bestätigung"));
+        QVERIFY2(frage, "Die Frage vor dem Löschen erschien nicht.");
+        x_.tippen(frage, QStringLiteral("y"));
+        QVERIFY2(wirdWahr([&] { return nummernVon(datei, zweiter).empty(); }),
+                 "Der Eintrag wurde nicht gelöscht.");
+
+        neuerEintrag(x_, fensterB, QStringLiteral("gans"));
+        QVERIFY2(wirdWahr([&] { return nummernVon(datei, "gans") == "41"; }),
+                 "Der neue Eintrag kam nicht in die Datei.");
+        QVERIFY(x_.fenster(TitelMeldung, b.pid()).empty());
+        QCOMPARE(testhilfen::zeilen(datei).size(), std::size_t{40});
+    }
+
+    // Another program keeps a write transaction open for longer than the program waits: the
+    // error dialog comes up, the typing is kept, and once the other lets go the same button
+    // saves it.
+    void sperreLaengerAlsDieWartezeit() {
+        testhilfen::TempVerzeichnis ordner;
+        const std::string datei = demoDatenbank(ordner);
+        Programm programm(ordner.pfad());
+        const unsigned long fenster = programm.warteAufFenster(x_, TitelFenster);
+        QVERIFY(fenster);
+
+        testhilfen::Fremdverbindung andere(datei);
+        QCOMPARE(andere.ausfuehren("BEGIN IMMEDIATE"), std::string());
+        neuerEintrag(x_, fenster, QStringLiteral("eck"));
+        const unsigned long fehler = programm.warteAufFenster(x_, TitelMeldung);
+        QVERIFY2(fehler, "Der Fehlerdialog erschien nicht.");
+        QCOMPARE(andere.ausfuehren("ROLLBACK"), std::string());
+        QCOMPARE(nummernVon(datei, "eck"), std::string());
+
+        x_.taste(fehler, XAnzeige::Eingabe);
+        QVERIFY(wirdWahr([&] { return x_.fenster(TitelMeldung, programm.pid()).empty(); }));
+        x_.taste(fenster, XAnzeige::Leertaste);  // "Hinzufügen" again
+        QVERIFY2(wirdWahr([&] { return nummernVon(datei, "eck") == "41"; }),
+                 "Der Eintrag kam nach dem Ende der Sperre nicht in die Datei.");
+        QVERIFY(x_.fenster(TitelMeldung, programm.pid()).empty());
+    }
+
+    // The window closed while a change is pending (its commit failed because another program
+    // was reading): the commit is tried once more, or a message says what is lost.
+    void schliessenMitOffenerAenderung_data() {
+        QTest::addColumn<bool>("leserBleibt");
+        QTest::newRow("der Leser ist fort: gespeichert") << false;
+        QTest::newRow("der Leser bleibt: Meldung vor dem Ende") << true;
+    }
+    void schliessenMitOffenerAenderung() {
+        QFETCH(bool, leserBleibt);
+        testhilfen::TempVerzeichnis ordner;
+        const std::string datei = demoDatenbank(ordner);
+        Programm programm(ordner.pfad());
+        const unsigned long fenster = programm.warteAufFenster(x_, TitelFenster);
+        QVERIFY(fenster);
+
+        auto leser = std::make_unique<testhilfen::Fremdverbindung>(datei);
+        QCOMPARE(leser->ausfuehren("BEGIN; SELECT count(*) FROM Namen"), std::string());
+        neuerEintrag(x_, fenster, QStringLiteral("eck"));
+        const unsigned long fehler = programm.warteAufFenster(x_, TitelMeldung);
+        QVERIFY2(fehler, "Der Fehlerdialog erschien nicht.");
+        x_.taste(fehler, XAnzeige::Eingabe);
+        QVERIFY(wirdWahr([&] { return x_.fenster(TitelMeldung, programm.pid()).empty(); }));
+        if (!leserBleibt)
+            leser.reset();
+
+        x_.schliessen(fenster);
+        if (leserBleibt) {
+            const unsigned long meldung = programm.warteAufFenster(x_, TitelMeldung);
+            QVERIFY2(meldung, "Keine Meldung über die verlorene Änderung.");
+            QCOMPARE(programm.prozess().state(), QProcess::Running);
+            x_.taste(meldung, XAnzeige::Eingabe);
+        }
+        int status = -1;
+        QVERIFY2(programm.endetMit(&status), "Das Programm endete beim Schließen nicht.");
+        QCOMPARE(status, 0);
+        leser.reset();
+        QCOMPARE(nummernVon(datei, "eck"), std::string(leserBleibt ? "" : "41"));
+        QCOMPARE(testhilfen::zeilen(datei).size(), std::size_t{leserBleibt ? 40u : 41u});
     }
 
   private:

@@ -99,7 +99,7 @@ QString XAnzeige::klasse(unsigned long w) const {
     return ergebnis;
 }
 
-void XAnzeige::taste(unsigned long w, unsigned long keysym) const {
+void XAnzeige::taste(unsigned long w, unsigned long keysym, unsigned int zustand) const {
     XSetInputFocus(anzeige_, w, RevertToParent, CurrentTime);
     XKeyEvent e{};
     e.display = anzeige_;
@@ -109,6 +109,7 @@ void XAnzeige::taste(unsigned long w, unsigned long keysym) const {
     e.time = CurrentTime;
     e.x = e.y = e.x_root = e.y_root = 1;
     e.same_screen = True;
+    e.state = zustand;
     e.keycode = XKeysymToKeycode(anzeige_, keysym);
     for (const int art : {KeyPress, KeyRelease}) {
         e.type = art;
@@ -116,6 +117,12 @@ void XAnzeige::taste(unsigned long w, unsigned long keysym) const {
                    reinterpret_cast<XEvent*>(&e));
     }
     XSync(anzeige_, False);
+}
+
+void XAnzeige::tippen(unsigned long w, const QString& text) const {
+    // The key symbols of these characters are their codes.
+    for (const QChar c : text)
+        taste(w, c.unicode());
 }
 
 void XAnzeige::schliessen(unsigned long w) const {

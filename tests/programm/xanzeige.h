@@ -28,9 +28,15 @@ class XAnzeige {
     static constexpr unsigned long Eingabe = 0xff0d;
     static constexpr unsigned long Tab = 0xff09;
     static constexpr unsigned long Leertaste = 0x20;
+    static constexpr unsigned long PfeilAb = 0xff54;
+    // Modifier state: Shift held.
+    static constexpr unsigned int Umschalt = 1;
 
-    // Gives the window the keyboard focus and presses and releases the key there.
-    void taste(unsigned long fenster, unsigned long keysym) const;
+    // Gives the window the keyboard focus and presses and releases the key there, with the
+    // modifiers given held.
+    void taste(unsigned long fenster, unsigned long keysym, unsigned int zustand = 0) const;
+    // Types the text key by key; lower-case letters and digits only.
+    void tippen(unsigned long fenster, const QString& text) const;
     // What the close button of a window frame does.
     void schliessen(unsigned long fenster) const;
 
