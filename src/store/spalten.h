@@ -12,25 +12,29 @@ inline constexpr std::array<Spalte, SpaltenZahl> AlleSpalten{
     Spalte::Strasse, Spalte::EMail,   Spalte::Datum};
 
 // The named parameter that carries a value for the column in the statement catalogue.
+struct Spaltenparameter {
+    Spalte spalte;
+    const char* name;
+};
+inline constexpr Spaltenparameter Parameternamen[] = {
+    {Spalte::ID, ":id"},           {Spalte::Vorname, ":vorname"}, {Spalte::Nachname, ":nachname"},
+    {Spalte::Wohnort, ":wohnort"}, {Spalte::Strasse, ":strasse"}, {Spalte::EMail, ":email"},
+    {Spalte::Datum, ":datum"},
+};
 constexpr const char* parameter(Spalte s) {
-    switch (s) {
-        case Spalte::ID:
-            return ":id";
-        case Spalte::Vorname:
-            return ":vorname";
-        case Spalte::Nachname:
-            return ":nachname";
-        case Spalte::Wohnort:
-            return ":wohnort";
-        case Spalte::Strasse:
-            return ":strasse";
-        case Spalte::EMail:
-            return ":email";
-        case Spalte::Datum:
-            return ":datum";
-    }
-    return "";
+    for (const Spaltenparameter& p : Parameternamen)
+        if (p.spalte == s)
+            return p.name;
+    return nullptr;
 }
+static_assert(
+    [] {
+        for (Spalte s : AlleSpalten)
+            if (!parameter(s))
+                return false;
+        return true;
+    }(),
+    "every column has its parameter");
 
 // One value per column, addressed by column; still a plain array for whoever needs the sequence.
 template <class T>

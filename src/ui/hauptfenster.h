@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "zeilenpuffer.h"
 
@@ -64,49 +66,56 @@ enum class Feld {
 };
 
 // The detail field that shows the column.
+struct Detailfeld {
+    Spalte spalte;
+    Feld feld;
+};
+inline constexpr Detailfeld Detailfelder[] = {
+    {Spalte::ID, Feld::EditNummer},          {Spalte::Vorname, Feld::EditVorname},
+    {Spalte::Nachname, Feld::EditNachname},  {Spalte::Wohnort, Feld::EditOrt},
+    {Spalte::Strasse, Feld::EditStrasse},    {Spalte::EMail, Feld::EditMail},
+    {Spalte::Datum, Feld::EditDatumEintrag},
+};
 constexpr Feld detailfeld(Spalte s) {
-    switch (s) {
-        case Spalte::ID:
-            return Feld::EditNummer;
-        case Spalte::Vorname:
-            return Feld::EditVorname;
-        case Spalte::Nachname:
-            return Feld::EditNachname;
-        case Spalte::Wohnort:
-            return Feld::EditOrt;
-        case Spalte::Strasse:
-            return Feld::EditStrasse;
-        case Spalte::EMail:
-            return Feld::EditMail;
-        case Spalte::Datum:
-            return Feld::EditDatumEintrag;
-    }
+    for (const Detailfeld& d : Detailfelder)
+        if (d.spalte == s)
+            return d.feld;
     return Feld::EditSuchfeld;
 }
+static_assert(
+    [] {
+        for (Spalte s : AlleSpalten)
+            if (detailfeld(s) == Feld::EditSuchfeld)
+                return false;
+        return true;
+    }(),
+    "every column has its detail field");
 
 enum class Beschriftung { LabelDatum, LabelZeit };
 
+// The control behind each edit field.
 constexpr Steuerelement steuerelement(Feld f) {
-    switch (f) {
-        case Feld::EditNummer:
-            return Steuerelement::EditNummer;
-        case Feld::EditVorname:
-            return Steuerelement::EditVorname;
-        case Feld::EditNachname:
-            return Steuerelement::EditNachname;
-        case Feld::EditOrt:
-            return Steuerelement::EditOrt;
-        case Feld::EditStrasse:
-            return Steuerelement::EditStrasse;
-        case Feld::EditMail:
-            return Steuerelement::EditMail;
-        case Feld::EditDatumEintrag:
-            return Steuerelement::EditDatumEintrag;
-        case Feld::EditSuchfeld:
-            return Steuerelement::EditSuchfeld;
-    }
-    return Steuerelement::EditSuchfeld;
+    constexpr std::pair<Feld, Steuerelement> Felder[] = {
+        {Feld::EditNummer, Steuerelement::EditNummer},
+        {Feld::EditVorname, Steuerelement::EditVorname},
+        {Feld::EditNachname, Steuerelement::EditNachname},
+        {Feld::EditOrt, Steuerelement::EditOrt},
+        {Feld::EditStrasse, Steuerelement::EditStrasse},
+        {Feld::EditMail, Steuerelement::EditMail},
+        {Feld::EditDatumEintrag, Steuerelement::EditDatumEintrag},
+        {Feld::EditSuchfeld, Steuerelement::EditSuchfeld},
+    };
+    for (const auto& [feld, element] : Felder)
+        if (feld == f)
+            return element;
+    throw std::logic_error("Feld ohne Steuerelement");
 }
+// Reaching the throw above while compiling this stops the build.
+static_assert([] {
+    for (int f = 0; f <= static_cast<int>(Feld::EditSuchfeld); ++f)
+        steuerelement(static_cast<Feld>(f));
+    return true;
+}());
 
 constexpr Steuerelement steuerelement(Beschriftung b) {
     return b == Beschriftung::LabelDatum ? Steuerelement::LabelDatum : Steuerelement::LabelZeit;
