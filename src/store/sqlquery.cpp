@@ -109,17 +109,14 @@ void SQLQuery::nachFehler() noexcept {
 
 void SQLQuery::open() {
     close();
-    try {
+    mitAufraeumen([this] {
         prepare();
         liest_ = true;
         step();
         // Only now: prepare compiles against the schema this connection last saw, and when
         // another process has changed the table since, SQLite compiles it again at this step.
         spaltenPruefen();
-    } catch (...) {
-        nachFehler();
-        throw;
-    }
+    });
     if (eof_)
         close();
 }
@@ -127,15 +124,12 @@ void SQLQuery::open() {
 void SQLQuery::execSQL() {
     close();
     geaendert_ = 0;
-    try {
+    mitAufraeumen([this] {
         prepare();
         do
             step();
         while (!eof_);
-    } catch (...) {
-        nachFehler();
-        throw;
-    }
+    });
     geaendert_ = transaction_.database().rowsChanged();
     close();
     // An update or delete that met no row leaves a transaction without a change.
@@ -145,12 +139,7 @@ void SQLQuery::execSQL() {
 void SQLQuery::next() {
     if (!stmt_ || eof_)
         return;
-    try {
-        step();
-    } catch (...) {
-        nachFehler();
-        throw;
-    }
+    mitAufraeumen([this] { step(); });
     if (eof_)
         close();
 }

@@ -64,6 +64,17 @@ class SQLQuery {
     void spaltenPruefen();
     void ohneAenderungBeenden() noexcept;
     void nachFehler() noexcept;
+    // Runs a step of the statement; a failure ends the result set (and an unchanged
+    // transaction) before it reaches the caller.
+    template <typename Schritt>
+    void mitAufraeumen(Schritt schritt) {
+        try {
+            schritt();
+        } catch (...) {
+            nachFehler();
+            throw;
+        }
+    }
 
     SQLTransaction& transaction_;
     std::optional<Anweisung> anweisung_;
