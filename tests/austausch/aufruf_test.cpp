@@ -24,15 +24,6 @@ void schreiben(const std::string& pfad, const std::string& text) {
     std::ofstream(pfad, std::ios::binary) << text;
 }
 
-std::string fehlerVon(const std::function<void()>& aufruf) {
-    try {
-        aufruf();
-    } catch (const BefehlsFehler& f) {
-        return f.what();
-    }
-    return "kein Fehler";
-}
-
 class AufrufTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -145,7 +136,7 @@ TEST_F(AufrufTest, FehlerInEinerZeile) {
          "„" + ordner.datei("a.pdf") + "“ ist weder .vcf noch .csv."},
     };
     for (const Fall& f : faelle)
-        EXPECT_EQ(fehlerVon(f.aufruf), f.meldung);
+        EXPECT_EQ(testhilfen::meldungVon<BefehlsFehler>(f.aufruf), f.meldung);
     EXPECT_FALSE(std::filesystem::exists(gibtEsNicht));
     EXPECT_EQ(testhilfen::zeilen(datei).size(), 1u);
 }
@@ -157,7 +148,8 @@ TEST_F(AufrufTest, ExportSchreibtUndUeberschreibtNurMitErlaubnis) {
         (std::vector<std::string>{"„" + datei + "“: 1 Eintrag nach „" + ziel + "“ geschrieben."}));
     const auto groesse = std::filesystem::file_size(ziel);
     EXPECT_GT(groesse, 0u);
-    EXPECT_EQ(fehlerVon([&] { exportAufruf(ziel, datei, false, milliseconds(0)); }),
+    EXPECT_EQ(testhilfen::meldungVon<BefehlsFehler>(
+                  [&] { exportAufruf(ziel, datei, false, milliseconds(0)); }),
               "Die Datei „" + ziel + "“ gibt es schon; --force überschreibt sie.");
     testhilfen::sql(datei, "INSERT INTO Namen VALUES (2, 'Eva', 'Lang', '', '', '', '')");
     exportAufruf(ziel, datei, true, milliseconds(0));

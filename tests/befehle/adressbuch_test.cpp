@@ -53,15 +53,6 @@ std::vector<std::string> inhalt(const fs::path& ordner) {
     return namen;
 }
 
-std::string fehlerVon(const std::function<void()>& aufruf) {
-    try {
-        aufruf();
-    } catch (const BefehlsFehler& e) {
-        return e.what();
-    }
-    return "(kein Fehler)";
-}
-
 mode_t rechte(const std::string& datei) {
     struct stat info {};
     stat(datei.c_str(), &info);
@@ -104,7 +95,7 @@ TEST_F(AdressbuchTest, AnlegenLaesstJedeVorhandeneDateiInRuhe) {
     for (const std::string name : {"Adressen.db", "leer.db", "verweis.db"}) {
         SCOPED_TRACE(name);
         const std::string datei = ordner.datei(name);
-        EXPECT_EQ(fehlerVon([&] { adressbuch::anlegen(datei); }),
+        EXPECT_EQ(testhilfen::meldungVon<BefehlsFehler>([&] { adressbuch::anlegen(datei); }),
                   "Die Datei „" + datei + "“ gibt es schon; --new legt nur neue Adressbücher an.");
     }
     EXPECT_EQ(testhilfen::zeilen(buch), Zwei);
@@ -121,7 +112,7 @@ TEST_F(AdressbuchTest, AnlegenInGesperrtemOrdnerHinterlaesstNichts) {
     fs::create_directory(zu);
     fs::permissions(zu, fs::perms::owner_read | fs::perms::owner_exec);
     const std::string datei = (zu / "a.db").string();
-    EXPECT_EQ(fehlerVon([&] { adressbuch::anlegen(datei); }),
+    EXPECT_EQ(testhilfen::meldungVon<BefehlsFehler>([&] { adressbuch::anlegen(datei); }),
               "Das Adressbuch „" + datei + "“ kann nicht angelegt werden: Permission denied");
     fs::permissions(zu, fs::perms::owner_all);
     EXPECT_TRUE(inhalt(zu).empty());
@@ -153,8 +144,9 @@ TEST_F(AdressbuchTest, SichernKopiertAllesUndBehaeltDieRechte) {
 TEST_F(AdressbuchTest, SichernUeberschreibtNurMitForce) {
     testhilfen::erzeugeDatenbank(buch, testhilfen::Schema::IntegerPrimaryKey, Zwei);
     testhilfen::erzeugeDatenbank(kopie, testhilfen::Schema::IntegerPrimaryKey, {Zwei[0]});
-    EXPECT_EQ(fehlerVon([&] { adressbuch::sichern(buch, kopie, false); }),
-              "Die Sicherung „" + kopie + "“ gibt es schon; --force überschreibt sie.");
+    EXPECT_EQ(
+        testhilfen::meldungVon<BefehlsFehler>([&] { adressbuch::sichern(buch, kopie, false); }),
+        "Die Sicherung „" + kopie + "“ gibt es schon; --force überschreibt sie.");
     EXPECT_EQ(testhilfen::zeilen(kopie).size(), 1u);
     adressbuch::sichern(buch, kopie, true);
     EXPECT_EQ(testhilfen::zeilen(kopie), Zwei);
@@ -189,7 +181,9 @@ TEST_F(AdressbuchTest, SichernVerweigertUndHinterlaesstNichts) {
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.quelle + " -> " + f.ziel);
-        EXPECT_EQ(fehlerVon([&] { adressbuch::sichern(f.quelle, f.ziel, f.force); }), f.meldung);
+        EXPECT_EQ(testhilfen::meldungVon<BefehlsFehler>(
+                      [&] { adressbuch::sichern(f.quelle, f.ziel, f.force); }),
+                  f.meldung);
     }
     EXPECT_EQ(testhilfen::zeilen(buch), Zwei);
     EXPECT_EQ(inhalt(ordner.pfad()),
@@ -216,9 +210,9 @@ TEST_F(AdressbuchTest, SichernWartetAufEinenSchreiber) {
     testhilfen::erzeugeDatenbank(buch, testhilfen::Schema::IntegerPrimaryKey, Zwei);
     auto schreiber = std::make_unique<Fremd>(buch);
     schreiber->sql("BEGIN EXCLUSIVE; UPDATE Namen SET Vorname = 'Anne' WHERE ID = 1;");
-    EXPECT_EQ(
-        fehlerVon([&] { adressbuch::sichern(buch, kopie, false, std::chrono::milliseconds(50)); }),
-        "Das Adressbuch „" + buch + "“ kann nicht gesichert werden: database is locked");
+    EXPECT_EQ(testhilfen::meldungVon<BefehlsFehler>(
+                  [&] { adressbuch::sichern(buch, kopie, false, std::chrono::milliseconds(50)); }),
+              "Das Adressbuch „" + buch + "“ kann nicht gesichert werden: database is locked");
     // Besides the writer's own journal, nothing.
     EXPECT_EQ(inhalt(ordner.pfad()),
               (std::vector<std::string>{"Adressen.db", "Adressen.db-journal"}));

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -12,6 +13,17 @@
 struct sqlite3;
 
 namespace testhilfen {
+
+// The message of the error of type E that `aufruf` throws, "(kein Fehler)" when it throws none.
+template <typename E>
+std::string meldungVon(const std::function<void()>& aufruf) {
+    try {
+        aufruf();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "(kein Fehler)";
+}
 
 // A fresh directory under the system's temp dir, removed with everything in it at the end.
 class TempVerzeichnis {
