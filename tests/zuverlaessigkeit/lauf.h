@@ -3,6 +3,7 @@
 // Shared by the reliability tests: the actions the fault tests make, raw access to the file's
 // bytes and faults of the file system.
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <array>
@@ -58,5 +59,15 @@ std::string integritaet(const std::string& datei);
 
 // Three entries, numbers 1 to 3.
 std::vector<testhilfen::Zeile> dreiZeilen();
+
+// An address book of dreiZeilen() in a folder of its own.
+class DreiZeilenTest : public ::testing::Test {
+  protected:
+    testhilfen::TempVerzeichnis tmp;
+    std::string datei = tmp.datei("Adressen.db");
+    void SetUp() override {
+        testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey, dreiZeilen());
+    }
+};
 
 }  // namespace zuv

@@ -16,12 +16,7 @@ namespace {
 
 const std::string Stempel = "07.02.2018 14:03:59";
 
-class Nebeneinander : public ::testing::Test {
-  protected:
-    TempVerzeichnis tmp;
-    std::string datei = tmp.datei("Adressen.db");
-    void SetUp() override { erzeugeDatenbank(datei, Schema::IntegerPrimaryKey, dreiZeilen()); }
-};
+class Nebeneinander : public DreiZeilenTest {};
 
 TEST_F(Nebeneinander, BothAddAnEntryInTurnAndBothAreInTheFile) {
     Programm a(datei);

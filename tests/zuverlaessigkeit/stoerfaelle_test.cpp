@@ -33,12 +33,7 @@ std::vector<Zeile> nachAllenDrei() {
     return z;
 }
 
-class Stoerfall : public ::testing::Test {
-  protected:
-    TempVerzeichnis tmp;
-    std::string datei = tmp.datei("Adressen.db");
-    void SetUp() override { erzeugeDatenbank(datei, Schema::IntegerPrimaryKey, dreiZeilen()); }
-};
+class Stoerfall : public DreiZeilenTest {};
 
 // Another process holds a write lock (BEGIN IMMEDIATE) or an unfinished read while the user
 // acts. A statement that needs the lock fails with the connection's prefix; a COMMIT that
