@@ -226,8 +226,11 @@ void feldSchreiben(std::string& aus, std::string_view f) {
 
 std::string csvSchreiben(const std::vector<Eintrag>& eintraege) {
     std::string aus(Bom);
-    for (std::size_t i = 0; i < EigeneSpalten.size(); ++i)
-        aus += (i ? ";" : "") + std::string(EigeneSpalten[i]);
+    for (std::size_t i = 0; i < EigeneSpalten.size(); ++i) {
+        if (i)
+            aus += ';';
+        aus += EigeneSpalten[i];
+    }
     aus += "\r\n";
     for (const Eintrag& e : eintraege) {
         const std::array<const std::string*, 7> felder{

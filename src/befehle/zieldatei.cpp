@@ -27,7 +27,10 @@ Zieldatei::Zieldatei(std::filesystem::path ziel, mode_t rechte) : ziel_(std::mov
     // Hidden and in the same folder: a rename within one file system is atomic.
     const std::filesystem::path ordner =
         ziel_.has_parent_path() ? ziel_.parent_path() : std::filesystem::path(".");
-    std::string muster = (ordner / ("." + ziel_.filename().string() + ".XXXXXX")).string();
+    std::string versteckt = ".";
+    versteckt += ziel_.filename().string();
+    versteckt += ".XXXXXX";
+    const std::string muster = (ordner / versteckt).string();
     std::vector<char> name(muster.begin(), muster.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
