@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <utility>
+
+#include "fehlerschutz.h"
 
 namespace {
 
@@ -93,19 +96,15 @@ void TForm1::FormCreate() {
 void TForm1::FormClose() {
     if (!SQLite3Connection1.changePending())
         return;
-    std::string grund;
-    try {
-        Festschreiben();
+    const std::optional<std::string> grund = fehlerVon([this] { Festschreiben(); });
+    if (!grund)
         return;
-    } catch (const std::exception& e) {
-        grund = e.what();
-    }
     std::string text = Ungespeichert.size() > 1
                            ? "Diese Änderungen konnten nicht gespeichert werden und gehen verloren:"
                            : "Diese Änderung konnte nicht gespeichert werden und geht verloren:";
     for (const std::string& was : Ungespeichert)
         text += "\r\n" + was;
-    text += "\r\n\r\n" + grund;
+    text += "\r\n\r\n" + *grund;
     fenster_.nachricht(text);
 }
 

@@ -5,18 +5,23 @@
 
 #include "hauptfenster.h"
 
-void abgesichert(Hauptfenster& fenster, const std::function<void()>& handler) noexcept {
-    std::string meldung;
+std::optional<std::string> fehlerVon(const std::function<void()>& aufruf) {
     try {
-        handler();
-        return;
+        aufruf();
+        return std::nullopt;
     } catch (const std::exception& e) {
-        meldung = e.what();
+        return e.what();
     } catch (...) {
-        meldung = "Unbekannter Fehler";
+        return "Unbekannter Fehler";
     }
+}
+
+void abgesichert(Hauptfenster& fenster, const std::function<void()>& handler) noexcept {
+    const std::optional<std::string> meldung = fehlerVon(handler);
+    if (!meldung)
+        return;
     try {
-        fenster.fehlerDialog(meldung);
+        fenster.fehlerDialog(*meldung);
     } catch (...) {
         // Not even the error can be shown (out of memory): ending is safer than going on blind.
         std::abort();

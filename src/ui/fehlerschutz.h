@@ -1,10 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 class Hauptfenster;
+
+// Runs `aufruf`: nothing when it ran through, else the message of what it threw ("Unbekannter
+// Fehler" for anything that is not a std::exception).
+std::optional<std::string> fehlerVon(const std::function<void()>& aufruf);
 
 // Runs one handler; any exception it throws ends up in the window's top-level error dialog
 // instead of escaping into the event loop. Never throws.
