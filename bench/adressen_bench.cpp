@@ -42,6 +42,7 @@
 #include "anweisungen.h"
 #include "generator.h"
 #include "listbox.h"
+#include "programm.h"
 #include "qthauptfenster.h"
 #include "zeilenmodell.h"
 
@@ -180,21 +181,13 @@ class Malzaehler : public QObject {
     }
 };
 
-class Fixuhr : public Uhr {
-  public:
-    Zeitpunkt jetzt() const override { return {2018, 2, 7, 14, 3, 59}; }
-};
-
-struct Programm {
+// The program over a file as main starts it, counting the frames its list paints.
+struct Programm : testhilfen::Lauf<QtHauptfenster> {
     Malzaehler maler;
-    QtHauptfenster fenster;
-    Fixuhr uhr;
-    TForm1 form;
 
-    explicit Programm(const std::string& datei) : form(fenster, uhr, ":", datei) {
+    explicit Programm(const std::string& datei) : Lauf(datei) {
         fenster.listBox()->viewport()->installEventFilter(&maler);
-        fenster.verbinden(form);
-        form.FormCreate();
+        form->FormCreate();
         if (fenster.beendet())
             throw std::runtime_error("Programm: Start fehlgeschlagen für " + datei);
         fenster.show();
@@ -309,7 +302,7 @@ void ladung(benchmark::State& state, const Ladung& l) {
         }
 
         const Messung m;
-        (p.form.*l.handler)();
+        ((*p.form).*l.handler)();
         const bool gemalt = p.bisGemalt();
         const Dauer dauer = m.ende();
 
@@ -319,7 +312,7 @@ void ladung(benchmark::State& state, const Ladung& l) {
             state.SkipWithError("Die Liste wurde nicht gemalt");
             break;
         }
-        if (static_cast<std::size_t>(p.form.zeilenzahl()) != zeilen ||
+        if (static_cast<std::size_t>(p.form->zeilenzahl()) != zeilen ||
             static_cast<std::size_t>(p.fenster.listeAnzahl()) != zeilen) {
             state.SkipWithError("Programm und Boden lesen verschieden viele Zeilen");
             break;
@@ -363,7 +356,7 @@ void zeile(benchmark::State& state, Schritt schritt) {
             const auto t0 = Stoppuhr::now();
             switch (schritt) {
                 case Schritt::Vor:
-                    p.form.ButtonVorClick();
+                    p.form->ButtonVorClick();
                     break;
                 case Schritt::Taste: {
                     QKeyEvent taste(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
@@ -387,7 +380,7 @@ void zeile(benchmark::State& state, Schritt schritt) {
             const double dauer = sekundenSeit(t0);
 
             const std::string erwartet(
-                p.form.zeilenpuffer().wert(static_cast<std::size_t>(von + 1), Spalte::ID));
+                p.form->zeilenpuffer().wert(static_cast<std::size_t>(von + 1), Spalte::ID));
             if (!gemalt || p.fenster.listeAuswahl() != von + 1 ||
                 p.fenster.text(Feld::EditNummer) != erwartet) {
                 state.SkipWithError("Der Schritt hat die Zeile nicht gezeigt");

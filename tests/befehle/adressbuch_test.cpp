@@ -1,7 +1,6 @@
 // Creating and copying address books on real files, as the command line does it.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,26 +22,6 @@ namespace {
 const std::vector<Zeile> Zwei = {
     {"1", "Anna", "Berg", "10115 Berlin", "Lindenweg 3", "anna@example.org", "07.02.2018 14:03:59"},
     {"2", "Jörg", "Schäfer", "80331 München", "", "", "07.02.2018 14:05:10"}};
-
-// Another program's connection to the file, holding whatever transaction the test begins.
-class Fremd {
-  public:
-    explicit Fremd(const std::string& datei) {
-        sqlite3* roh = nullptr;
-        sqlite3_open_v2(datei.c_str(), &roh, SQLITE_OPEN_READWRITE, nullptr);
-        db_.reset(roh);
-    }
-    void sql(const char* anweisung) {
-        ASSERT_EQ(sqlite3_exec(db_.get(), anweisung, nullptr, nullptr, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(db_.get());
-    }
-
-  private:
-    struct Schliessen {
-        void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-    };
-    std::unique_ptr<sqlite3, Schliessen> db_;
-};
 
 // The names in the folder, so a test sees any file left behind.
 std::vector<std::string> inhalt(const fs::path& ordner) {
@@ -193,13 +172,13 @@ TEST_F(AdressbuchTest, SichernVerweigertUndHinterlaesstNichts) {
 // What is committed goes into the copy; what another program has not committed yet does not.
 TEST_F(AdressbuchTest, SichernNebenOffenenVerbindungen) {
     testhilfen::erzeugeDatenbank(buch, testhilfen::Schema::IntegerPrimaryKey, Zwei);
-    Fremd fenster(buch);
+    testhilfen::Fremdverbindung fenster(buch);
     // The window keeps the read transaction of its last list open.
-    fenster.sql("BEGIN; SELECT * FROM Namen;");
-    Fremd schreiber(buch);
-    schreiber.sql(
-        "BEGIN IMMEDIATE; DELETE FROM Namen WHERE ID = 1;"
-        "INSERT INTO Namen VALUES (3, 'Eva', 'Weiß', '', '', '', '');");
+    ASSERT_EQ(fenster.ausfuehren("BEGIN; SELECT * FROM Namen;"), "");
+    testhilfen::Fremdverbindung schreiber(buch);
+    ASSERT_EQ(schreiber.ausfuehren("BEGIN IMMEDIATE; DELETE FROM Namen WHERE ID = 1;"
+                                   "INSERT INTO Namen VALUES (3, 'Eva', 'Weiß', '', '', '', '');"),
+              "");
     adressbuch::sichern(buch, kopie, false);
     EXPECT_EQ(testhilfen::zeilen(kopie), Zwei);
 }
@@ -208,8 +187,9 @@ TEST_F(AdressbuchTest, SichernNebenOffenenVerbindungen) {
 // and gives up with SQLite's message and without a file once its patience is used up.
 TEST_F(AdressbuchTest, SichernWartetAufEinenSchreiber) {
     testhilfen::erzeugeDatenbank(buch, testhilfen::Schema::IntegerPrimaryKey, Zwei);
-    auto schreiber = std::make_unique<Fremd>(buch);
-    schreiber->sql("BEGIN EXCLUSIVE; UPDATE Namen SET Vorname = 'Anne' WHERE ID = 1;");
+    auto schreiber = std::make_unique<testhilfen::Fremdverbindung>(buch);
+    ASSERT_EQ(schreiber->ausfuehren("BEGIN EXCLUSIVE; UPDATE Namen SET Vorname = 'Anne' WHERE ID = 1;"),
+              "");
     EXPECT_EQ(testhilfen::meldungVon<BefehlsFehler>(
                   [&] { adressbuch::sichern(buch, kopie, false, std::chrono::milliseconds(50)); }),
               "Das Adressbuch „" + buch + "“ kann nicht gesichert werden: database is locked");
@@ -219,7 +199,7 @@ TEST_F(AdressbuchTest, SichernWartetAufEinenSchreiber) {
 
     std::thread fertig([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        schreiber->sql("COMMIT");
+        EXPECT_EQ(schreiber->ausfuehren("COMMIT"), "");
         schreiber.reset();
     });
     adressbuch::sichern(buch, kopie, false, std::chrono::seconds(30));

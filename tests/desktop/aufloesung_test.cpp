@@ -19,9 +19,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Unit1.h"
-#include "qthauptfenster.h"
-#include "testhilfen.h"
+#include "fensterhilfen.h"
 
 namespace {
 
@@ -41,47 +39,40 @@ class AufloesungTest : public QObject {
         QVERIFY2(xftDpi_ > 0, "ADRESSEN_XFT_DPI is not set: run through aufloesung.sh");
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
 
-        datei_ = verzeichnis_.datei("Adressen.db");
-        testhilfen::erzeugeDatenbank(
-            datei_, testhilfen::Schema::IntegerPrimaryKey,
-            {{"1", "Anna", "Berg", "10115 Berlin", "Lindenweg 3", "anna@example.org",
-              "07.02.2018 14:03:59"},
-             {"2", "Jörg", "Schäfer", "80331 München", "Marienplatz 8", "", "07.02.2018 14:05:10"},
-             {"3", "Eva", "Weiß", "50667 Köln", "Domstraße 1", "", "08.02.2018 09:12:00"}});
         // Two-digit days, months and hours: the widest date and time the labels show.
-        uhr_.zeit = {2088, 12, 28, 23, 58, 48};
-        fenster_ = std::make_unique<QtHauptfenster>();
-        form_ = std::make_unique<TForm1>(*fenster_, uhr_, ":", datei_);
-        fenster_->verbinden(*form_);
-        form_->FormCreate();
-        QVERIFY(!fenster_->beendet());
-        fenster_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(fenster_.get()));
+        lauf_ = std::make_unique<FormFenster>(
+            std::vector<testhilfen::Zeile>{
+                {"1", "Anna", "Berg", "10115 Berlin", "Lindenweg 3", "anna@example.org",
+                 "07.02.2018 14:03:59"},
+                {"2", "Jörg", "Schäfer", "80331 München", "Marienplatz 8", "",
+                 "07.02.2018 14:05:10"},
+                {"3", "Eva", "Weiß", "50667 Köln", "Domstraße 1", "", "08.02.2018 09:12:00"}},
+            Zeitpunkt{2088, 12, 28, 23, 58, 48});
+        QVERIFY(!fenster().beendet());
+        fenster().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fenster()));
     }
 
-    void cleanupTestCase() {
-        form_.reset();
-        fenster_.reset();
-    }
+    void cleanupTestCase() { lauf_.reset(); }
 
     // What the scaling below relies on: Qt turns Xft.dpi into a device pixel ratio and keeps
     // presenting 96 logical pixels per inch.
     void bildschirm() {
-        QCOMPARE(fenster_->screen()->logicalDotsPerInch(), 96.0);
-        QCOMPARE(fenster_->devicePixelRatioF(), xftDpi_ / 96.0);
-        QCOMPARE(fenster_->faktor(), 0.8);
+        QCOMPARE(fenster().screen()->logicalDotsPerInch(), 96.0);
+        QCOMPARE(fenster().devicePixelRatioF(), xftDpi_ / 96.0);
+        QCOMPARE(fenster().faktor(), 0.8);
     }
 
     // The pictures come with the program; a missing one would leave an empty 30 x 30 place.
     void bilder() {
-        auto* hilfe = fenster_->findChild<QLabel*>(QStringLiteral("ImageHilfe"));
+        auto* hilfe = fenster().findChild<QLabel*>(QStringLiteral("ImageHilfe"));
         QVERIFY(hilfe);
         const QPixmap bild = hilfe->pixmap();
         QCOMPARE(bild.deviceIndependentSize(), QSizeF(30, 30));
         QCOMPARE(hilfe->size(), QSize(30, 30));
         // As many pixels as the screen has there, drawn from the large picture: its edges are
         // sharper than those of the small one blown up to the same size.
-        QVERIFY2(std::abs(bild.width() - 30 * fenster_->devicePixelRatioF()) <= 0.5,
+        QVERIFY2(std::abs(bild.width() - 30 * fenster().devicePixelRatioF()) <= 0.5,
                  qPrintable(QString::number(bild.width())));
         if (xftDpi_ > 96) {
             const QImage vergroessert =
@@ -92,13 +83,13 @@ class AufloesungTest : public QObject {
                                     .arg(schaerfe(bild.toImage()))
                                     .arg(schaerfe(vergroessert))));
         }
-        QVERIFY(fenster_->windowIcon().availableSizes().contains(QSize(50, 58)));
+        QVERIFY(fenster().windowIcon().availableSizes().contains(QSize(50, 58)));
     }
 
     // The client area as the X server has it, in physical pixels.
     void fensterPhysisch() {
         const QRect x = xGeometrie();
-        QCOMPARE(fenster_->size(), QSize(beiDpi(1124, 96), beiDpi(916, 96)));
+        QCOMPARE(fenster().size(), QSize(beiDpi(1124, 96), beiDpi(916, 96)));
         QVERIFY2(std::abs(x.width() - beiDpi(1124, xftDpi_)) <= 1, qPrintable(toString(x)));
         QVERIFY2(std::abs(x.height() - beiDpi(916, xftDpi_)) <= 1, qPrintable(toString(x)));
     }
@@ -118,9 +109,9 @@ class AufloesungTest : public QObject {
         QFETCH(QString, name);
         QFETCH(QRect, entwurf);
         QFETCH(bool, festeGroesse);
-        auto* w = fenster_->findChild<QWidget*>(name);
+        auto* w = fenster().findChild<QWidget*>(name);
         QVERIFY(w);
-        const double logisch = fenster_->screen()->logicalDotsPerInch();
+        const double logisch = fenster().screen()->logicalDotsPerInch();
         const QSize groesse = festeGroesse ? entwurf.size()
                                            : QSize(beiDpi(entwurf.width(), logisch),
                                                    beiDpi(entwurf.height(), logisch));
@@ -156,9 +147,9 @@ class AufloesungTest : public QObject {
     void schriften() {
         QFETCH(QString, name);
         QFETCH(int, entwurf);
-        auto* w = fenster_->findChild<QWidget*>(name);
+        auto* w = fenster().findChild<QWidget*>(name);
         QVERIFY(w);
-        QCOMPARE(w->font().pixelSize(), beiDpi(entwurf, fenster_->screen()->logicalDotsPerInch()));
+        QCOMPARE(w->font().pixelSize(), beiDpi(entwurf, fenster().screen()->logicalDotsPerInch()));
     }
 
     // Sum of squared steps between neighbouring pixels, per pixel: a blurred picture has
@@ -192,7 +183,7 @@ class AufloesungTest : public QObject {
     // and clear of every other one, with at least a little air beside a neighbour's text.
     void texteFrei() {
         constexpr int Luft = 3;
-        const QList<QWidget*> alle = fenster_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        const QList<QWidget*> alle = fenster().findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
         int geprueft = 0;
         for (QWidget* w : alle) {
             QRect text;  // in window coordinates
@@ -254,7 +245,7 @@ class AufloesungTest : public QObject {
         QVERIFY(QRect(QPoint(0, 0), bild.size()).contains(x));
         // A spot of bare window background near the top left corner, clear of every control.
         const QPoint stelle = x.topLeft() + QPoint(8, 8);
-        QCOMPARE(bild.pixelColor(stelle).rgb(), fenster_->palette().color(QPalette::Window).rgb());
+        QCOMPARE(bild.pixelColor(stelle).rgb(), fenster().palette().color(QPalette::Window).rgb());
     }
 
   private:
@@ -264,13 +255,13 @@ class AufloesungTest : public QObject {
         if (!x11)
             return {};
         xcb_connection_t* c = x11->connection();
-        const auto fenster = static_cast<xcb_window_t>(fenster_->winId());
+        const auto id = static_cast<xcb_window_t>(fenster().winId());
         xcb_get_geometry_reply_t* g =
-            xcb_get_geometry_reply(c, xcb_get_geometry(c, fenster), nullptr);
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
         if (!g)
             return {};
         xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(
-            c, xcb_translate_coordinates(c, fenster, g->root, 0, 0), nullptr);
+            c, xcb_translate_coordinates(c, id, g->root, 0, 0), nullptr);
         QRect r;
         if (t)
             r = QRect(t->dst_x, t->dst_y, g->width, g->height);
@@ -284,11 +275,9 @@ class AufloesungTest : public QObject {
     }
 
     int xftDpi_ = 0;
-    testhilfen::TempVerzeichnis verzeichnis_;
-    std::string datei_;
-    testhilfen::FesteUhr uhr_;
-    std::unique_ptr<QtHauptfenster> fenster_;
-    std::unique_ptr<TForm1> form_;
+    QtHauptfenster& fenster() const { return lauf_->fenster; }
+
+    std::unique_ptr<FormFenster> lauf_;
 };
 
 QTEST_MAIN(AufloesungTest)

@@ -9,7 +9,6 @@
 #include <QTranslator>
 #include <QtTest>
 
-#include <sqlite3.h>
 
 #include <memory>
 
@@ -40,21 +39,10 @@ enum class Aktion {
     ProgrammLeert,
 };
 
-// A second connection to the same file, as another program would hold it.
-struct AndereVerbindung {
-    explicit AndereVerbindung(const std::string& datei) {
-        sqlite3* roh = nullptr;
-        sqlite3_open(datei.c_str(), &roh);
-        db.reset(roh);
-    }
-    int ausfuehren(const char* sql) {
-        return sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr);
-    }
-    struct Schliessen {
-        void operator()(sqlite3* d) const { sqlite3_close_v2(d); }
-    };
-    std::unique_ptr<sqlite3, Schliessen> db;
-};
+// A statement through another program's connection: "" or SQLite's message.
+QString ausfuehren(testhilfen::Fremdverbindung& andere, const char* sql) {
+    return QString::fromStdString(andere.ausfuehren(sql));
+}
 
 QStringList listenzeilen(const ListBox& liste) {
     QStringList zeilen;
@@ -333,8 +321,8 @@ class BedienungTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&f.fenster));
         const testhilfen::Zeile angezeigt = f.details();
 
-        AndereVerbindung andere(f.datei);
-        QCOMPARE(andere.ausfuehren("BEGIN IMMEDIATE"), SQLITE_OK);
+        testhilfen::Fremdverbindung andere(f.datei);
+        QCOMPARE(ausfuehren(andere, "BEGIN IMMEDIATE"), QString());
         {
             Dialogantwort d(Dialogantwort::taste(Qt::Key_Escape));
             QTest::mouseClick(f.kind<QPushButton>("ButtonAendern"), Qt::LeftButton);
@@ -344,7 +332,7 @@ class BedienungTest : public QObject {
         }
         // The handler stopped at the failing write: the fields were not cleared.
         QVERIFY(f.details() == angezeigt);
-        QCOMPARE(andere.ausfuehren("ROLLBACK"), SQLITE_OK);
+        QCOMPARE(ausfuehren(andere, "ROLLBACK"), QString());
 
         Dialogantwort keinFehler(Dialogantwort::taste(Qt::Key_Escape));
         QTest::mouseClick(f.kind<QPushButton>("ButtonSuchenAlle"), Qt::LeftButton);
@@ -365,8 +353,8 @@ class BedienungTest : public QObject {
         FormFenster f(Eintraege);
         f.fenster.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.fenster));
-        auto leser = std::make_unique<AndereVerbindung>(f.datei);
-        QCOMPARE(leser->ausfuehren("BEGIN; SELECT count(*) FROM Namen"), SQLITE_OK);
+        auto leser = std::make_unique<testhilfen::Fremdverbindung>(f.datei);
+        QCOMPARE(ausfuehren(*leser, "BEGIN; SELECT count(*) FROM Namen"), QString());
 
         QTest::mouseClick(f.kind<QPushButton>("ButtonNeu"), Qt::LeftButton);
         f.kind<QLineEdit>("EditNachname")->setText(QStringLiteral("Eck"));

@@ -73,7 +73,8 @@ Dialogantwort::Antwort Dialogantwort::rahmenSchliessen() {
     return [](QMessageBox& box) { box.close(); };
 }
 
-FormFenster::FormFenster(const std::vector<testhilfen::Zeile>& zeilen) {
+FormFenster::FormFenster(const std::vector<testhilfen::Zeile>& zeilen, Zeitpunkt zeit) {
+    uhr.zeit = zeit;
     starte(testhilfen::Schema::IntegerPrimaryKey, zeilen);
 }
 

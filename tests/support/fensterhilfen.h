@@ -61,9 +61,10 @@ inline const QStringList Tabfolge = {
     "EditDatumEintrag", "ButtonSucheDatum", "ButtonPLZ",
 };
 
-// The real window over a TForm1 on a fresh database, after a successful FormCreate.
+// The real window over a TForm1 on a fresh database, after a successful FormCreate at `zeit`.
 struct FormFenster : testhilfen::Lauf<QtHauptfenster> {
-    explicit FormFenster(const std::vector<testhilfen::Zeile>& zeilen);
+    explicit FormFenster(const std::vector<testhilfen::Zeile>& zeilen,
+                         Zeitpunkt zeit = testhilfen::FesteUhr{}.zeit);
     // No timer tick or click reaches the form while the window is taken down.
     ~FormFenster() { fenster.trennen(); }
 

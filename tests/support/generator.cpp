@@ -1,7 +1,5 @@
 #include "generator.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -345,55 +343,10 @@ std::vector<Zeile> zeilen(std::size_t anzahl, std::uint64_t saat) {
     return ergebnis;
 }
 
-namespace {
-struct Schliessen {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct Abschliessen {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-
-void pruefe(sqlite3* db, int rc) {
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw std::runtime_error(std::string("Adressgenerator: ") + sqlite3_errmsg(db));
-}
-}  // namespace
-
 void schreibeDatenbank(const std::string& datei, Schema schema, std::size_t anzahl,
                        std::uint64_t saat) {
-    sqlite3* roh = nullptr;
-    const int rc =
-        sqlite3_open_v2(datei.c_str(), &roh, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    const std::unique_ptr<sqlite3, Schliessen> db(roh);
-    if (rc != SQLITE_OK)
-        throw std::runtime_error("Adressgenerator: " + datei + ": " + sqlite3_errstr(rc));
-
-    const char* tabelle =
-        schema == Schema::IntegerPrimaryKey
-            ? "CREATE TABLE Namen (ID INTEGER PRIMARY KEY, Vorname TEXT, Nachname TEXT, "
-              "Wohnort TEXT, Strasse TEXT, EMail TEXT, Datum TEXT)"
-            : "CREATE TABLE Namen (ID, Vorname, Nachname, Wohnort, Strasse, EMail, Datum)";
-    // A throw-away file: no journal, no waiting for the disk.
-    pruefe(roh, sqlite3_exec(roh, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN",
-                             nullptr, nullptr, nullptr));
-    pruefe(roh, sqlite3_exec(roh, tabelle, nullptr, nullptr, nullptr));
-
-    sqlite3_stmt* s = nullptr;
-    pruefe(roh, sqlite3_prepare_v2(roh, "INSERT INTO Namen VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)", -1,
-                                   &s, nullptr));
-    const std::unique_ptr<sqlite3_stmt, Abschliessen> einfuegen(s);
     Adressgenerator g(saat);
-    for (std::size_t i = 0; i < anzahl; ++i) {
-        const Zeile z = g.naechste();
-        for (int spalte = 0; spalte < 7; ++spalte) {
-            const std::string& w = z[static_cast<std::size_t>(spalte)];
-            pruefe(roh, sqlite3_bind_text(s, spalte + 1, w.data(), static_cast<int>(w.size()),
-                                          SQLITE_TRANSIENT));
-        }
-        pruefe(roh, sqlite3_step(s));
-        pruefe(roh, sqlite3_reset(s));
-    }
-    pruefe(roh, sqlite3_exec(roh, "COMMIT", nullptr, nullptr, nullptr));
+    testhilfen::erzeugeDatenbank(datei, schema, anzahl, [&] { return g.naechste(); });
 }
 
 }  // namespace generator

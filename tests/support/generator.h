@@ -1,24 +1,21 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "testhilfen.h"
 
 // Realistic German address books of any size, the same for the same seed on every machine:
 // names with umlauts, "PLZ Ort" with the space at position 6, streets, e-mails and time stamps
 // "DD.MM.YYYY hh:nn:ss".
 namespace generator {
 
-using Zeile = std::array<std::string, 7>;  // ID, Vorname, Nachname, Wohnort, Strasse, EMail, Datum
+using testhilfen::Schema;
+using testhilfen::Zeile;
 
 inline constexpr std::uint64_t StandardSaat = 20180207;
-
-enum class Schema {
-    IntegerPrimaryKey,  // ID INTEGER PRIMARY KEY: ORDER BY ID walks the table
-    OhneTypen,          // untyped columns: ORDER BY ID has to sort
-};
 
 class Adressgenerator {
   public:
@@ -38,8 +35,8 @@ class Adressgenerator {
 
 std::vector<Zeile> zeilen(std::size_t anzahl, std::uint64_t saat = StandardSaat);
 
-// Creates table Namen of that kind in a new file and fills it with `anzahl` generated rows.
-// Every value is bound as text, as the program writes them. Throws std::runtime_error.
+// Creates table Namen of that kind and fills it with `anzahl` generated rows, as
+// testhilfen::erzeugeDatenbank writes them. Throws std::runtime_error.
 void schreibeDatenbank(const std::string& datei, Schema schema, std::size_t anzahl,
                        std::uint64_t saat = StandardSaat);
 

@@ -79,7 +79,8 @@ void sql(const std::string& datei, const std::string& anweisung) {
         throw std::runtime_error(fehler);
 }
 
-void erzeugeDatenbank(const std::string& datei, Schema schema, const std::vector<Zeile>& zs) {
+void erzeugeDatenbank(const std::string& datei, Schema schema, std::size_t anzahl,
+                      const std::function<Zeile()>& zeile) {
     Fremdverbindung db(datei, true);
     const auto pruefe = [&](int rc) {
         if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
@@ -96,15 +97,21 @@ void erzeugeDatenbank(const std::string& datei, Schema schema, const std::vector
     pruefe(sqlite3_prepare_v2(db.handle(), "INSERT INTO Namen VALUES (?,?,?,?,?,?,?)", -1, &roh,
                               nullptr));
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(roh, sqlite3_finalize);
-    for (const Zeile& z : zs) {
+    for (std::size_t n = 0; n < anzahl; ++n) {
+        const Zeile z = zeile();
         for (std::size_t i = 0; i < z.size(); ++i)
-            sqlite3_bind_text(roh, static_cast<int>(i) + 1, z[i].data(),
-                              static_cast<int>(z[i].size()), SQLITE_TRANSIENT);
+            pruefe(sqlite3_bind_text(roh, static_cast<int>(i) + 1, z[i].data(),
+                                     static_cast<int>(z[i].size()), SQLITE_TRANSIENT));
         pruefe(sqlite3_step(roh));
-        sqlite3_reset(roh);
+        pruefe(sqlite3_reset(roh));
     }
     stmt.reset();
     pruefe(sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr));
+}
+
+void erzeugeDatenbank(const std::string& datei, Schema schema, const std::vector<Zeile>& zs) {
+    std::size_t naechste = 0;
+    erzeugeDatenbank(datei, schema, zs.size(), [&] { return zs[naechste++]; });
 }
 
 std::vector<std::vector<std::string>> abfrage(const std::string& datei, const std::string& s) {

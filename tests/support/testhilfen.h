@@ -73,9 +73,13 @@ class Fremdverbindung {
 // message on failure.
 void sql(const std::string& datei, const std::string& anweisung);
 
-// Creates table Namen of the given kind and inserts the rows (values bound as text).
+// Creates table Namen of the given kind and inserts the rows (values bound as text), all in one
+// transaction; throws std::runtime_error with SQLite's message, also when Namen exists already.
 void erzeugeDatenbank(const std::string& datei, Schema schema,
                       const std::vector<Zeile>& zeilen = {});
+// The same with `anzahl` rows asked one by one from `zeile`, so no large book is held at once.
+void erzeugeDatenbank(const std::string& datei, Schema schema, std::size_t anzahl,
+                      const std::function<Zeile()>& zeile);
 
 // Every row of Namen, each column as text (NULL as ""), in rowid order.
 std::vector<Zeile> zeilen(const std::string& datei);
