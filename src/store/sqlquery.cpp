@@ -2,12 +2,31 @@
 
 #include <sqlite3.h>
 
+#include <new>
 #include <stdexcept>
 #include <utility>
 
 #include "datenbankfehler.h"
 #include "sqlite3connection.h"
 #include "sqltransaction.h"
+
+namespace {
+
+// A column as UTF-8 text, through its value object: one lookup of the column gives text and
+// length, where asking the statement for each costs a load a tenth more.
+std::string_view spaltentext(sqlite3_stmt* s, int spalte) {
+    sqlite3_value* wert = sqlite3_column_value(s, spalte);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(wert));
+    if (!text) {
+        // Not NULL: there was no memory to turn the number into text.
+        if (sqlite3_value_type(wert) != SQLITE_NULL)
+            throw std::bad_alloc();
+        return {};
+    }
+    return {text, static_cast<std::size_t>(sqlite3_value_bytes(wert))};
+}
+
+}  // namespace
 
 void SQLQuery::Finalize::operator()(sqlite3_stmt* s) const noexcept {
     sqlite3_finalize(s);
@@ -147,23 +166,15 @@ void SQLQuery::next() {
 std::string_view SQLQuery::field(int i) const {
     if (!stmt_ || eof_ || i < 0 || i >= spalten_)
         throw std::out_of_range("SQLQuery1: kein Feld " + std::to_string(i));
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), i));
-    if (!text)
-        return {};
-    return {text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), i))};
+    return spaltentext(stmt_.get(), i);
 }
 
 void SQLQuery::fields(std::span<std::string_view> ziel) const {
     if (!stmt_ || eof_ || ziel.size() > static_cast<std::size_t>(spalten_))
         throw std::out_of_range("SQLQuery1: keine " + std::to_string(ziel.size()) + " Felder");
     sqlite3_stmt* s = stmt_.get();
-    for (std::size_t i = 0; i < ziel.size(); ++i) {
-        const int spalte = static_cast<int>(i);
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, spalte));
-        ziel[i] =
-            text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(s, spalte)))
-                 : std::string_view();
-    }
+    for (std::size_t i = 0; i < ziel.size(); ++i)
+        ziel[i] = spaltentext(s, static_cast<int>(i));
 }
 
 void SQLQuery::close() noexcept {
