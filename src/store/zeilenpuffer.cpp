@@ -11,8 +11,9 @@
 
 namespace {
 
-// The texts grow by about a hundred bytes a row, the record starts by five.
-constexpr std::size_t TextSchritt = std::size_t{256} << 10;
+// The texts grow by about a hundred bytes a row, in whole 2 MiB pages; the record starts by five
+// bytes a row, in small pages.
+constexpr std::size_t TextSchritt = std::size_t{2} << 20;
 constexpr std::size_t AnfangSchritt = std::size_t{64} << 10;
 
 // Texts of all rows, and the most rows a list can show (its index is an int).
@@ -69,23 +70,32 @@ const char* leseLaenge(const char* p, std::size_t& n) {
 
 }  // namespace
 
-Reservierung::Reservierung(std::size_t hoechstens, std::size_t schritt) : schritt_(schritt) {
+Reservierung::Reservierung(std::size_t hoechstens, std::size_t schritt, bool grosseSeiten)
+    : schritt_(schritt) {
     // Address space only: nothing is committed or counted until it is made usable. Where the
     // system limits address space (ulimit -v, valgrind), take what it gives.
     for (std::size_t groesse = hoechstens; groesse >= schritt; groesse /= 2) {
-        void* p =
-            mmap(nullptr, groesse, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (p != MAP_FAILED) {
-            daten_ = static_cast<char*>(p);
-            groesse_ = groesse;
-            return;
-        }
+        void* p = mmap(nullptr, groesse + schritt, PROT_NONE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED)
+            continue;
+        abbildung_ = p;
+        abbildungsgroesse_ = groesse + schritt;
+        const auto anfang = reinterpret_cast<std::uintptr_t>(p);
+        daten_ = static_cast<char*>(p) + (schritt - anfang % schritt) % schritt;
+        groesse_ = groesse;
+        // Whole 2 MiB pages make the first touch of the memory cheap: on virtual machines each
+        // small page costs microseconds when it is first written, even when faulted in ahead.
+        // Where the kernel has none to give, it uses small pages.
+        if (grosseSeiten)
+            madvise(daten_, groesse_, MADV_HUGEPAGE);
+        return;
     }
     throw std::bad_alloc();
 }
 
 Reservierung::~Reservierung() {
-    munmap(daten_, groesse_);
+    munmap(abbildung_, abbildungsgroesse_);
 }
 
 void Reservierung::erweitern(std::size_t n) {
@@ -103,7 +113,7 @@ void Reservierung::erweitern(std::size_t n) {
 }
 
 Textsaetze::Textsaetze()
-    : texte_(HoechstensText, TextSchritt),
+    : texte_(HoechstensText, TextSchritt, true),
       niedrig_(HoechstensZeilen * sizeof(std::uint32_t), AnfangSchritt),
       hoch_(HoechstensZeilen, AnfangSchritt) {}
 

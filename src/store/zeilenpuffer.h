@@ -13,8 +13,9 @@ class Reservierung {
   public:
     // Takes up to `hoechstens` bytes of address space, less where the system allows less, and
     // makes them usable `schritt` bytes at a time (a multiple of the page size): few calls to
-    // the kernel, and at most one step held beyond the need.
-    Reservierung(std::size_t hoechstens, std::size_t schritt);
+    // the kernel, and at most one step held beyond the need. The start is aligned to a step.
+    // grosseSeiten asks the kernel for 2 MiB pages (schritt then a multiple of 2 MiB).
+    Reservierung(std::size_t hoechstens, std::size_t schritt, bool grosseSeiten = false);
     ~Reservierung();
     Reservierung(const Reservierung&) = delete;
     Reservierung& operator=(const Reservierung&) = delete;
@@ -31,6 +32,8 @@ class Reservierung {
   private:
     void erweitern(std::size_t n);
 
+    void* abbildung_ = nullptr;  // the mapping as taken, a step larger than the reservation
+    std::size_t abbildungsgroesse_ = 0;
     char* daten_ = nullptr;
     std::size_t groesse_ = 0;
     std::size_t schritt_;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "generator.h"
@@ -107,4 +109,17 @@ TEST(Reservierung, GrowsInPlaceUpToItsSizeAndNoFurther) {
     EXPECT_EQ(r.nutzbar(), 1024 * KiB);
     anfang[1024 * KiB - 1] = 'z';
     EXPECT_EQ(anfang[700 * KiB - 1], 'b');
+}
+
+// Whole large pages need a start on a step boundary; the reservation still ends where it says.
+TEST(Reservierung, StartsOnAStepBoundary) {
+    constexpr std::size_t KiB = 1024;
+    for (const auto& [schritt, gross] : {std::pair{64 * KiB, false}, std::pair{2048 * KiB, true}}) {
+        Reservierung r(8 * schritt, schritt, gross);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(r.daten()) % schritt, 0u) << schritt;
+        r.bereitstellen(8 * schritt);
+        std::memset(r.daten(), 'r', 8 * schritt);
+        EXPECT_EQ(r.daten()[8 * schritt - 1], 'r');
+        EXPECT_THROW(r.bereitstellen(8 * schritt + 1), std::bad_alloc);
+    }
 }
