@@ -33,6 +33,9 @@ struct Auftrag {
     QString wert;          // the value of the call's option (ZIEL)
     QString datei;         // DATEI, empty when not given
     bool force = false;
+
+    // DATEI, or the standard address book in the working folder.
+    QString dateiOderStandard() const { return datei.isEmpty() ? Standarddatei : datei; }
 };
 
 // One way to call the program. `option` selects it (none for the plain call), `wert` names
@@ -176,7 +179,7 @@ Status fenster(const char* programm, const std::string& datenbank, bool fehlende
 
 Status oeffnen(const Auftrag& auftrag) {
     if (!bildschirmDa())
-        return ohneBildschirm(auftrag.datei.isEmpty() ? Standarddatei : auftrag.datei,
+        return ohneBildschirm(auftrag.dateiOderStandard(),
                               "kann nicht geöffnet werden");
     if (auftrag.datei.isEmpty())
         return fenster(auftrag.programm, dateiname(Standarddatei), true);
@@ -198,7 +201,7 @@ Status neu(const Auftrag& auftrag) {
 }
 
 Status sichern(const Auftrag& auftrag) {
-    adressbuch::sichern(dateiname(auftrag.datei.isEmpty() ? Standarddatei : auftrag.datei),
+    adressbuch::sichern(dateiname(auftrag.dateiOderStandard()),
                         dateiname(auftrag.wert), auftrag.force);
     return Erledigt;
 }
@@ -227,7 +230,7 @@ Status importieren(const Auftrag& auftrag) {
     if (!austauschformat(auftrag.wert, "QUELLE", &status))
         return status;
     const austausch::Bericht bericht = austausch::importAufruf(
-        dateiname(auftrag.wert), dateiname(auftrag.datei.isEmpty() ? Standarddatei : auftrag.datei),
+        dateiname(auftrag.wert), dateiname(auftrag.dateiOderStandard()),
         austausch::zeitstempelJetzt(), Geduld);
     zeilenAusgeben(bericht);
     if (!bericht.unvollstaendig.empty())
@@ -240,7 +243,7 @@ Status exportieren(const Auftrag& auftrag) {
     if (!austauschformat(auftrag.wert, "ZIEL", &status))
         return status;
     zeilenAusgeben(austausch::exportAufruf(
-        dateiname(auftrag.wert), dateiname(auftrag.datei.isEmpty() ? Standarddatei : auftrag.datei),
+        dateiname(auftrag.wert), dateiname(auftrag.dateiOderStandard()),
         auftrag.force, Geduld));
     return Erledigt;
 }
