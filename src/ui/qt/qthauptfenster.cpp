@@ -94,9 +94,9 @@ QAccessibleInterface* zugangFuer(const QString& klasse, QObject* objekt) {
 
 // The widest text the program puts into a label at run time ('0' stands for any digit); the
 // layout makes room for it, not only for the design caption.
-constexpr std::pair<const char*, const char*> Laufzeittexte[] = {
-    {"LabelDatum", "00.00.0000"},
-    {"LabelZeit", "00:00"},
+constexpr std::pair<Steuerelement, const char*> Laufzeittexte[] = {
+    {Steuerelement::LabelDatum, "00.00.0000"},
+    {Steuerelement::LabelZeit, "00:00"},
 };
 
 QString breitesteZiffern(const QString& muster, const QFontMetrics& fm) {
@@ -254,8 +254,8 @@ void QtHauptfenster::platzSchaffen() {
             continue;
         const QFontMetrics fm = links->fontMetrics();
         int breite = links->sizeHint().width();
-        for (const auto& [name, muster] : Laufzeittexte)
-            if (links->objectName() == QLatin1String(name))
+        for (const auto& [label, muster] : Laufzeittexte)
+            if (links == element<QLabel>(label))
                 breite = std::max(
                     breite, fm.horizontalAdvance(breitesteZiffern(QString::fromUtf8(muster), fm)));
         const int frei = links->x() + breite + fm.horizontalAdvance(u' ');
