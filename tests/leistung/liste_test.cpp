@@ -2,6 +2,7 @@
 #include <QStyledItemDelegate>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,11 +99,13 @@ void ListeTest::linesAreNumberSurnameCommaFirstName() {
     // A reload in another order and a smaller search: each line still shows its own row.
     form.ButtonZAClick();
     QTRY_COMPARE(modell.rowCount(), static_cast<int>(erwartet.size()));
-    QCOMPARE(zeilen().front(), erwartet[1]);
-    for (int i = 0; i < modell.rowCount(); ++i)
-        QCOMPARE(
-            zeilen()[static_cast<std::size_t>(i)],
-            QString::fromStdString(listenzeile(form.zeilenpuffer(), static_cast<std::size_t>(i))));
+    const std::vector<QString> za = zeilen();
+    QCOMPARE(std::vector<QString>(za.begin(), za.begin() + 4),
+             (std::vector<QString>{erwartet[1], erwartet[2], erwartet[3], erwartet[0]}));
+    // The two without a surname come last, in either order.
+    std::vector<QString> ohneNachname(za.begin() + 4, za.end());
+    std::sort(ohneNachname.begin(), ohneNachname.end());
+    QCOMPARE(ohneNachname, (std::vector<QString>{erwartet[4], erwartet[5]}));
     fenster.setzeText(Feld::EditSuchfeld, "F*");
     form.ButtonSucheNameClick();
     QTRY_COMPARE(modell.rowCount(), 1);
