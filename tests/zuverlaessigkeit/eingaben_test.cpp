@@ -53,9 +53,8 @@ TEST(SchwierigeEingaben, EveryEditFieldStoresAndShowsTheTextExactly) {
     const std::string& lang = werte().back().text;
     ASSERT_TRUE(teil(lang, 100000, 1) == " " && teil(lang, 100001).empty())
         << "the long text has 100,000 characters";
-    TempVerzeichnis dir;
-    const std::string db = dir.datei("Adressen.db");
-    erzeugeDatenbank(db, Schema::IntegerPrimaryKey, dreiZeilen());
+    const DreiZeilenBuch buch;
+    const std::string& db = buch.datei;
     Programm p(db);
     p.starten();
     const std::string stempel = "07.02.2018 14:03:59";

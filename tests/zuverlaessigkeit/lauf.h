@@ -61,13 +61,14 @@ std::string integritaet(const std::string& datei);
 std::vector<testhilfen::Zeile> dreiZeilen();
 
 // An address book of dreiZeilen() in a folder of its own.
-class DreiZeilenTest : public ::testing::Test {
-  protected:
+struct DreiZeilenBuch {
     testhilfen::TempVerzeichnis tmp;
     std::string datei = tmp.datei("Adressen.db");
-    void SetUp() override {
+    DreiZeilenBuch() {
         testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey, dreiZeilen());
     }
 };
+
+class DreiZeilenTest : public ::testing::Test, protected DreiZeilenBuch {};
 
 }  // namespace zuv

@@ -45,9 +45,8 @@ TEST_F(Nebeneinander, BothAddAnEntryInTurnAndBothAreInTheFile) {
 TEST_F(Nebeneinander, ChangingAnEntryDeletedMeanwhileSaysSoAndKeepsTheTyping) {
     for (const bool selbst : {true, false}) {
         SCOPED_TRACE(selbst ? "deleted here" : "deleted by the other program");
-        TempVerzeichnis dir;
-        const std::string db = dir.datei("Adressen.db");
-        erzeugeDatenbank(db, Schema::IntegerPrimaryKey, dreiZeilen());
+        const DreiZeilenBuch buch;
+        const std::string& db = buch.datei;
         Programm a(db);
         Programm b(db);
         a.starten();
@@ -88,9 +87,8 @@ TEST_F(Nebeneinander, ChangingAnEntryDeletedMeanwhileSaysSoAndKeepsTheTyping) {
 TEST_F(Nebeneinander, AShortLockOfTheOtherIsWaitedFor) {
     for (Aktion aktion : {Aktion::Hinzufuegen, Aktion::Aendern, Aktion::Loeschen}) {
         SCOPED_TRACE(name(aktion));
-        TempVerzeichnis dir;
-        const std::string db = dir.datei("Adressen.db");
-        erzeugeDatenbank(db, Schema::IntegerPrimaryKey, dreiZeilen());
+        const DreiZeilenBuch buch;
+        const std::string& db = buch.datei;
         Programm p(db);
         p.form->setzeWartezeit(SQLite3Connection::Wartezeit);
         p.starten();
@@ -130,9 +128,8 @@ TEST_F(Nebeneinander, ClosingWithAPendingChange) {
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
-        TempVerzeichnis dir;
-        const std::string db = dir.datei("Adressen.db");
-        erzeugeDatenbank(db, Schema::IntegerPrimaryKey, dreiZeilen());
+        const DreiZeilenBuch buch;
+        const std::string& db = buch.datei;
         auto erwartet = dreiZeilen();
         {
             Programm p(db);

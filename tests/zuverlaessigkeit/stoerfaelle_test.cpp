@@ -59,9 +59,8 @@ TEST_F(Stoerfall, AnotherProcessHoldingALock) {
         const bool schreiber = f.sperre == Sperre::Schreiber;
         SCOPED_TRACE(std::string(schreiber ? "BEGIN IMMEDIATE" : "offener Lesevorgang") + ", " +
                      name(f.aktion));
-        TempVerzeichnis dir;
-        const std::string db = dir.datei("Adressen.db");
-        erzeugeDatenbank(db, Schema::IntegerPrimaryKey, dreiZeilen());
+        const DreiZeilenBuch buch;
+        const std::string& db = buch.datei;
         Programm p(db);
         p.starten();
         ASSERT_TRUE(p.fenster.fehler.empty());
@@ -176,9 +175,8 @@ TEST_F(Stoerfall, StartOnABadFile) {
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
-        TempVerzeichnis dir;
-        const std::string db = dir.datei("Adressen.db");
-        erzeugeDatenbank(db, Schema::IntegerPrimaryKey, dreiZeilen());
+        const DreiZeilenBuch buch;
+        const std::string& db = buch.datei;
         std::unique_ptr<Fremdverbindung> sperre;
         if (f.stoeren) {
             f.stoeren(db);
@@ -236,9 +234,8 @@ TEST_F(Stoerfall, FileDamagedWhileRunning) {
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
-        TempVerzeichnis dir;
-        const std::string db = dir.datei("Adressen.db");
-        erzeugeDatenbank(db, Schema::IntegerPrimaryKey, dreiZeilen());
+        const DreiZeilenBuch buch;
+        const std::string& db = buch.datei;
         Programm p(db);
         p.starten();
         vorbereiten(p, Aktion::Aendern);
@@ -288,14 +285,13 @@ TEST_F(Stoerfall, ReadOnlyFile) {
     std::string uebersprungen;
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
-        TempVerzeichnis dir;
-        const std::string db = dir.datei("Adressen.db");
-        erzeugeDatenbank(db, Schema::IntegerPrimaryKey, dreiZeilen());
-        if (const std::string grund = f.setzen(dir.pfad(), db, true); !grund.empty()) {
+        const DreiZeilenBuch buch;
+        const std::string& db = buch.datei;
+        if (const std::string grund = f.setzen(buch.tmp.pfad(), db, true); !grund.empty()) {
             uebersprungen += std::string(f.name) + " (" + grund + ") ";
             continue;
         }
-        Danach aufheben{[&] { f.setzen(dir.pfad(), db, false); }};
+        Danach aufheben{[&] { f.setzen(buch.tmp.pfad(), db, false); }};
         {
             Programm p(db);
             p.starten();
@@ -313,7 +309,7 @@ TEST_F(Stoerfall, ReadOnlyFile) {
             }
             EXPECT_EQ(zeilen(db), dreiZeilen());
 
-            ASSERT_EQ(f.setzen(dir.pfad(), db, false), "");
+            ASSERT_EQ(f.setzen(buch.tmp.pfad(), db, false), "");
             aufheben.tun = nullptr;
             p.fenster.fehler.clear();
             vorbereiten(p, Aktion::Hinzufuegen);
