@@ -1,7 +1,5 @@
 #include "aufruf.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 #include "adressbuch.h"
@@ -45,8 +43,9 @@ void verbinden(SQLite3Connection& db, const std::string& datei, const std::strin
                std::chrono::milliseconds geduld) {
     db.setDatabaseName(adressbuch::sqliteName(datei));
     db.setCreateMissing(false);
+    db.setBusyTimeout(geduld);
     try {
-        sqlite3_busy_timeout(db.handle(), static_cast<int>(geduld.count()));
+        db.connect();
     } catch (const DatenbankFehler& f) {
         throw BefehlsFehler(vorsatz + sqliteMeldung(f));
     }
