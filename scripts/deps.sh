@@ -9,6 +9,7 @@ pakete=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-xserver-utils fonts-dejavu-core
   desktop-file-utils appstream file dpkg-dev groff-base
+  libreoffice-calc-nogui
 )
 
 fehlend=()

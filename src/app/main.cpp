@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "Unit1.h"
@@ -18,6 +20,7 @@
 #include "fehlerschutz.h"
 #include "qthauptfenster.h"
 #include "uhr.h"
+#include "zeichensatz.h"
 #include "zeittrenner.h"
 
 namespace {
@@ -124,10 +127,53 @@ void ausgeben(std::FILE* wohin, const QString& text) {
     std::fputs(text.toStdString().c_str(), wohin);
 }
 
-// One German line on standard error.
-Status melden(Status status, const QString& meldung) {
-    ausgeben(stderr, QStringLiteral("adressen: ") + meldung + QLatin1Char('\n'));
+// An argument as text. Bytes that are not UTF-8 (a file name from another system) stand for
+// themselves as U+DC80..U+DCFF, so that dateiname gives back exactly the bytes of the call.
+QString argumentText(std::string_view argument) {
+    QString text;
+    std::size_t i = 0;
+    while (i < argument.size()) {
+        std::size_t laenge = 0;
+        for (std::size_t n = 1; n <= 4 && i + n <= argument.size() && laenge == 0; ++n)
+            if (austausch::gueltigesUtf8(argument.substr(i, n)))
+                laenge = n;
+        if (laenge == 0) {
+            text += QChar(0xDC00 + static_cast<unsigned char>(argument[i]));
+            laenge = 1;
+        } else {
+            text += QString::fromUtf8(argument.data() + i, static_cast<qsizetype>(laenge));
+        }
+        i += laenge;
+    }
+    return text;
+}
+
+// The bytes an argument came as (see argumentText); for any other text its UTF-8.
+std::string dateiname(const QString& datei) {
+    std::string bytes;
+    for (qsizetype i = 0; i < datei.size(); ++i) {
+        const QChar c = datei[i];
+        if (c.isHighSurrogate() && i + 1 < datei.size() && datei[i + 1].isLowSurrogate()) {
+            bytes += datei.sliced(i, 2).toStdString();
+            ++i;
+        } else if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF) {
+            bytes += static_cast<char>(c.unicode() - 0xDC00);
+        } else {
+            bytes += QString(c).toStdString();
+        }
+    }
+    return bytes;
+}
+
+// One German line on standard error. File names and what files hold may carry control
+// characters; they are shown, not sent to the terminal.
+Status melden(Status status, const std::string& meldung) {
+    std::fputs(("adressen: " + austausch::sichtbar(meldung) + "\n").c_str(), stderr);
     return status;
+}
+
+Status melden(Status status, const QString& meldung) {
+    return melden(status, dateiname(meldung));
 }
 
 Status falsch(const QString& meldung) {
@@ -136,10 +182,6 @@ Status falsch(const QString& meldung) {
 
 QString optionsname(const QString& name) {
     return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
-}
-
-std::string dateiname(const QString& datei) {
-    return QFile::encodeName(datei).toStdString();
 }
 
 // QGuiApplication aborts without a display; say so instead. A platform chosen by the user
@@ -217,7 +259,7 @@ bool austauschformat(const QString& datei, const char* was, Status* status) {
 
 void zeilenAusgeben(const austausch::Bericht& bericht) {
     for (const std::string& zeile : bericht.zeilen)
-        ausgeben(stdout, QString::fromStdString(zeile) + QLatin1Char('\n'));
+        std::fputs((austausch::sichtbar(zeile) + "\n").c_str(), stdout);
     // Before any line on standard error, so that both read in order in one log.
     std::fflush(stdout);
 }
@@ -234,7 +276,7 @@ Status importieren(const Auftrag& auftrag) {
         austausch::zeitstempelJetzt(), Geduld);
     zeilenAusgeben(bericht);
     if (!bericht.unvollstaendig.empty())
-        return melden(Fehler, QString::fromStdString(bericht.unvollstaendig));
+        return melden(Fehler, bericht.unvollstaendig);
     return Erledigt;
 }
 
@@ -294,7 +336,7 @@ int main(int argc, char* argv[]) {
     // Read before any application object exists: which one to create depends on the call.
     QStringList argumente;
     for (int i = 0; i < argc; ++i)
-        argumente << QString::fromLocal8Bit(argv[i]);
+        argumente << argumentText(argv[i]);
 
     QCommandLineParser parser;
     QCommandLineOption force(QStringLiteral("force"));
@@ -356,6 +398,14 @@ int main(int argc, char* argv[]) {
     try {
         return gewaehlt->ausfuehren(auftrag);
     } catch (const BefehlsFehler& e) {
-        return melden(Fehler, QString::fromStdString(e.what()));
+        return melden(Fehler, std::string(e.what()));
+    } catch (const std::bad_alloc&) {
+        return melden(Fehler, std::string("Zu wenig Arbeitsspeicher; der Aufruf ist abgebrochen, "
+                                          "nichts wurde geändert."));
+    } catch (const std::exception& e) {
+        return melden(Fehler,
+                      "Unerwarteter Fehler, der Aufruf ist abgebrochen: " + std::string(e.what()));
+    } catch (...) {
+        return melden(Fehler, std::string("Unerwarteter Fehler, der Aufruf ist abgebrochen."));
     }
 }

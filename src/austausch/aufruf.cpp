@@ -1,5 +1,7 @@
 #include "aufruf.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "adressbuch.h"
@@ -8,7 +10,9 @@
 #include "csv.h"
 #include "datenbankfehler.h"
 #include "sqlite3connection.h"
+#include "systemmeldung.h"
 #include "vcard.h"
+#include "zieldatei.h"
 
 namespace austausch {
 
@@ -116,22 +120,29 @@ Bericht exportAufruf(const std::string& ziel, const std::string& datei, bool ueb
         "Das Adressbuch " + inAnfuehrung(datei) + " kann nicht gelesen werden: ";
     SQLite3Connection db;
     verbinden(db, datei, vorsatz, geduld);
-    std::vector<Eintrag> eintraege;
+    // Under any name, link or path: writing over the address book would replace its data with
+    // the export.
+    struct stat buch {
+    }, zielInfo{};
+    if (::stat(datei.c_str(), &buch) != 0)
+        throw BefehlsFehler(vorsatz + systemMeldung(errno));
+    if (::stat(ziel.c_str(), &zielInfo) == 0 && zielInfo.st_dev == buch.st_dev &&
+        zielInfo.st_ino == buch.st_ino)
+        throw BefehlsFehler("Das Ziel " + inAnfuehrung(ziel) +
+                            " ist das Adressbuch selbst; es braucht eine andere Datei.");
+    // The export holds the same personal data: never more open than the address book.
+    const mode_t rechte = neueDateiRechte() & buch.st_mode & 0666;
+    std::size_t geschrieben = 0;
     try {
-        eintraege = alleEintraege(db);
+        geschrieben = exportieren(db, ziel, f, ueberschreiben, rechte);
     } catch (const DatenbankFehler& e) {
         throw BefehlsFehler(vorsatz + sqliteMeldung(e));
-    }
-    try {
-        dateiSchreiben(ziel,
-                       f == Format::VCard ? vcardSchreiben(eintraege) : csvSchreiben(eintraege),
-                       ueberschreiben);
     } catch (const DateiFehler& e) {
         throw BefehlsFehler(e.what());
     }
     Bericht bericht;
     bericht.zeilen.push_back(inAnfuehrung(datei) + ": " +
-                             anzahl(eintraege.size(), "Eintrag", "Einträge") + " nach " +
+                             anzahl(geschrieben, "Eintrag", "Einträge") + " nach " +
                              inAnfuehrung(ziel) + " geschrieben.");
     return bericht;
 }

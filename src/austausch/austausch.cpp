@@ -1,6 +1,7 @@
 #include "austausch.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "sqlite3connection.h"
 #include "sqlquery.h"
 #include "sqltransaction.h"
+#include "systemmeldung.h"
 #include "vcard.h"
 #include "zeichensatz.h"
 #include "zieldatei.h"
@@ -33,10 +35,6 @@ std::string klein(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
-}
-
-std::string systemMeldung(int fehler) {
-    return std::strerror(fehler);
 }
 
 [[noreturn]] void dateiFehler(const fs::path& datei, const std::string& was, int fehler) {
@@ -54,18 +52,52 @@ std::optional<Format> formatAusEndung(const fs::path& datei) {
     return std::nullopt;
 }
 
+namespace {
+
+std::string dateiLesen(const fs::path& quelle) {
+    const char* const nichtLesbar = "kann nicht gelesen werden";
+    // Without O_NONBLOCK a FIFO would block the open until a writer comes.
+    const int fd = ::open(quelle.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        dateiFehler(quelle, nichtLesbar, errno);
+    struct Schliessen {
+        int fd;
+        ~Schliessen() { ::close(fd); }
+    } schliessen{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        dateiFehler(quelle, nichtLesbar, errno);
+    // A device, FIFO or socket has no end to read to.
+    if (S_ISDIR(info.st_mode))
+        dateiFehler(quelle, nichtLesbar, EISDIR);
+    if (!S_ISREG(info.st_mode))
+        throw DateiFehler("„" + quelle.string() + "“ " + nichtLesbar + ": keine gewöhnliche Datei");
+    std::string text;
+    // Files in /proc report size 0 and still have content; they are read to their end too.
+    text.resize(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t gelesen = 0;
+    for (;;) {
+        if (gelesen == text.size())
+            text.resize(text.size() * 2);
+        const ssize_t n = ::read(fd, text.data() + gelesen, text.size() - gelesen);
+        if (n > 0)
+            gelesen += static_cast<std::size_t>(n);
+        else if (n == 0)
+            break;
+        else if (errno != EINTR)
+            dateiFehler(quelle, nichtLesbar, errno);
+    }
+    text.resize(gelesen);
+    return text;
+}
+
+}  // namespace
+
 Gelesen einlesen(const fs::path& quelle, Format format) {
-    std::error_code ec;
-    if (fs::is_directory(quelle, ec))
-        dateiFehler(quelle, "kann nicht gelesen werden", EISDIR);
-    std::ifstream ein(quelle, std::ios::binary);
-    if (!ein)
-        dateiFehler(quelle, "kann nicht gelesen werden", errno);
-    std::ostringstream inhalt;
-    inhalt << ein.rdbuf();
-    if (ein.bad())
-        dateiFehler(quelle, "kann nicht gelesen werden", errno);
-    std::string text = std::move(inhalt).str();
+    std::string text = dateiLesen(quelle);
+    // An empty file is more likely a failed download than an empty address book.
+    if (text.empty() || text == "\xEF\xBB\xBF")
+        throw LeseFehler(0, "Die Datei ist leer");
     // Some Windows programs write UTF-16 with a byte-order mark.
     if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
         auto utf8 = nachUtf8(text, "UTF-16");
@@ -225,6 +257,119 @@ ImportErgebnis importieren(SQLite3Connection& db, const Gelesen& gelesen,
     return ergebnis;
 }
 
+namespace {
+
+// The text of an export on its way to the file: collected in pieces of about a mebibyte and
+// written out, so that memory stays flat however large the address book is.
+class Ausgabe {
+  public:
+    Ausgabe(const fs::path& ziel, bool ueberschreiben, mode_t rechte)
+        : ziel_(ziel),
+          ueberschreiben_(ueberschreiben),
+          vorhanden_("Die Datei „" + ziel.string() + "“ gibt es schon; --force überschreibt sie."),
+          keineDatei_("Die Datei „" + ziel.string() +
+                      "“ ist keine gewöhnliche Datei; --force ersetzt nur gewöhnliche Dateien.") {
+        // Checked first as well, so that nothing is written in vain.
+        std::error_code ec;
+        if (!ueberschreiben && fs::exists(fs::symlink_status(ziel, ec)))
+            throw ZielVorhanden(vorhanden_);
+        if (!Zieldatei::ersetzbar(ziel))
+            throw ZielVorhanden(ueberschreiben ? keineDatei_ : vorhanden_);
+        try {
+            datei_.emplace(ziel, rechte);
+        } catch (const std::system_error& e) {
+            dateiFehler(ziel_, "kann nicht geschrieben werden", e.code().value());
+        }
+        fd_ = ::open(datei_->arbeitsname().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd_ < 0)
+            dateiFehler(ziel, "kann nicht geschrieben werden", errno);
+        puffer_.reserve(Stueck + Stueck / 4);
+    }
+    ~Ausgabe() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Ausgabe(const Ausgabe&) = delete;
+    Ausgabe& operator=(const Ausgabe&) = delete;
+
+    // Where the next text goes; leeren() after each record.
+    std::string& puffer() { return puffer_; }
+    void leeren() {
+        if (puffer_.size() >= Stueck)
+            rausschreiben();
+    }
+
+    // Writes what is left, syncs and gives the file its name.
+    void abschliessen() {
+        rausschreiben();
+        // A full disk may only show at fsync or close.
+        int fehler = ::fsync(fd_) != 0 ? errno : 0;
+        if (::close(fd_) != 0 && fehler == 0)
+            fehler = errno;
+        fd_ = -1;
+        if (fehler != 0)
+            dateiFehler(ziel_, "kann nicht geschrieben werden", fehler);
+        try {
+            if (!datei_->veroeffentlichen(ueberschreiben_))
+                throw ZielVorhanden(ueberschreiben_ ? keineDatei_ : vorhanden_);
+        } catch (const std::system_error& e) {
+            dateiFehler(ziel_, "kann nicht geschrieben werden", e.code().value());
+        }
+    }
+
+  private:
+    static constexpr std::size_t Stueck = 1 << 20;
+
+    void rausschreiben() {
+        std::string_view rest = puffer_;
+        while (!rest.empty()) {
+            const ssize_t n = ::write(fd_, rest.data(), rest.size());
+            if (n >= 0)
+                rest.remove_prefix(static_cast<std::size_t>(n));
+            else if (errno != EINTR)
+                dateiFehler(ziel_, "kann nicht geschrieben werden", errno);
+        }
+        puffer_.clear();
+    }
+
+    fs::path ziel_;
+    bool ueberschreiben_;
+    std::string vorhanden_;
+    std::string keineDatei_;
+    std::optional<Zieldatei> datei_;
+    int fd_ = -1;
+    std::string puffer_;
+};
+
+}  // namespace
+
+std::size_t exportieren(SQLite3Connection& db, const fs::path& ziel, Format format,
+                        bool ueberschreiben, mode_t rechte) {
+    Ausgabe ausgabe(ziel, ueberschreiben, rechte);
+    if (format == Format::Csv)
+        csvKopfSchreiben(ausgabe.puffer());
+    SQLTransaction transaktion(db);
+    SQLQuery query(transaktion);
+    std::size_t anzahl = 0;
+    Eintrag e;
+    std::string* felder[] = {&e.nummer,  &e.vorname, &e.nachname, &e.wohnort,
+                             &e.strasse, &e.email,   &e.datum};
+    query.setSQL(Anweisungen::AusgabeNachNummer);
+    for (query.open(); !query.eof(); query.next()) {
+        for (int i = 0; i < 7; ++i)
+            felder[i]->assign(query.field(i));
+        if (format == Format::Csv)
+            csvEintragSchreiben(ausgabe.puffer(), e);
+        else
+            vcardEintragSchreiben(ausgabe.puffer(), e);
+        ausgabe.leeren();
+        ++anzahl;
+    }
+    transaktion.commit();
+    ausgabe.abschliessen();
+    return anzahl;
+}
+
 std::vector<Eintrag> alleEintraege(SQLite3Connection& db) {
     SQLTransaction transaktion(db);
     SQLQuery query(transaktion);
@@ -243,38 +388,9 @@ std::vector<Eintrag> alleEintraege(SQLite3Connection& db) {
 }
 
 void dateiSchreiben(const fs::path& ziel, std::string_view inhalt, bool ueberschreiben) {
-    const std::string vorhanden =
-        "Die Datei „" + ziel.string() + "“ gibt es schon; --force überschreibt sie.";
-    // Checked first as well, so that nothing is written in vain.
-    std::error_code ec;
-    if (!ueberschreiben && fs::exists(fs::symlink_status(ziel, ec)))
-        throw ZielVorhanden(vorhanden);
-    try {
-        Zieldatei datei(ziel, neueDateiRechte());
-        const int fd = ::open(datei.arbeitsname().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0)
-            dateiFehler(ziel, "kann nicht geschrieben werden", errno);
-        std::string_view rest = inhalt;
-        int fehler = 0;
-        while (!rest.empty() && fehler == 0) {
-            const ssize_t n = ::write(fd, rest.data(), rest.size());
-            if (n >= 0)
-                rest.remove_prefix(static_cast<std::size_t>(n));
-            else if (errno != EINTR)
-                fehler = errno;
-        }
-        // A full disk may only show at fsync or close.
-        if (fehler == 0 && ::fsync(fd) != 0)
-            fehler = errno;
-        if (::close(fd) != 0 && fehler == 0)
-            fehler = errno;
-        if (fehler != 0)
-            dateiFehler(ziel, "kann nicht geschrieben werden", fehler);
-        if (!datei.veroeffentlichen(ueberschreiben))
-            throw ZielVorhanden(vorhanden);
-    } catch (const std::system_error& e) {
-        dateiFehler(ziel, "kann nicht geschrieben werden", e.code().value());
-    }
+    Ausgabe ausgabe(ziel, ueberschreiben, neueDateiRechte());
+    ausgabe.puffer() = inhalt;
+    ausgabe.abschliessen();
 }
 
 std::string zeitstempelJetzt() {

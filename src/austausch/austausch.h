@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -52,9 +54,15 @@ ImportErgebnis importieren(SQLite3Connection& db, const Gelesen& gelesen,
 // Every entry, ordered by number.
 std::vector<Eintrag> alleEintraege(SQLite3Connection& db);
 
+// Writes every entry, ordered by number, to `ziel` as dateiSchreiben does, new files with the
+// permission bits `rechte`; the text is written out in pieces as the rows are read, never held
+// whole. Returns the number of entries. Throws DatenbankFehler, DateiFehler or ZielVorhanden.
+std::size_t exportieren(SQLite3Connection& db, const std::filesystem::path& ziel, Format format,
+                        bool ueberschreiben, mode_t rechte);
+
 // Writes the whole text to a temporary file beside the target and renames it, so the target is
 // either the old file or the complete new one. Without ueberschreiben an existing target throws
-// ZielVorhanden.
+// ZielVorhanden; with it, anything at the target but a regular file does too.
 void dateiSchreiben(const std::filesystem::path& ziel, std::string_view inhalt,
                     bool ueberschreiben);
 

@@ -166,11 +166,21 @@ Gelesen csvLesen(std::string_view inhalt) {
             if (!gueltigesUtf8(f))
                 throw LeseFehler(satz->zeile, "Text ist kein gültiges UTF-8");
         auto& f = satz->felder;
+        // The store would keep it, but every program shows the text only up to it.
+        if (std::any_of(f.begin(), f.end(),
+                        [](const std::string& s) { return s.find('\0') != std::string::npos; })) {
+            gelesen.uebersprungen.push_back({satz->zeile, "Datensatz enthält ein Nullzeichen"});
+            continue;
+        }
         if (eigene) {
             if (f.size() != EigeneSpalten.size()) {
                 gelesen.uebersprungen.push_back({satz->zeile, feldzahl(f.size(), kopf.size())});
                 continue;
             }
+            // The apostrophe the export puts before formula-like cells.
+            for (std::string& feld : f)
+                if (feld.starts_with('\''))
+                    feld.erase(0, 1);
             gelesen.datensaetze.push_back(
                 {satz->zeile, Eintrag{f[0], f[1], f[2], f[3], f[4], f[5], f[6]}});
             continue;
@@ -205,15 +215,28 @@ Gelesen csvLesen(std::string_view inhalt) {
 
 namespace {
 
+// A spreadsheet reads a cell that starts with one of these as a formula (tab and CR as well,
+// which some programs strip before looking). Such a cell gets an apostrophe in front, as a
+// spreadsheet user would type it; so does a cell that starts with an apostrophe itself, so
+// that our own import can take exactly one away again.
+bool neutralisieren(std::string_view f) {
+    return !f.empty() && std::string_view("=+-@\t\r'").find(f.front()) != std::string_view::npos;
+}
+
 void feldSchreiben(std::string& aus, std::string_view f) {
+    const bool vorsatz = neutralisieren(f);
     // Quoted also with a space at either end, which some spreadsheet programs drop otherwise.
     const bool zitieren = f.find_first_of(";\"\r\n") != std::string_view::npos ||
                           (!f.empty() && (f.front() == ' ' || f.back() == ' '));
     if (!zitieren) {
+        if (vorsatz)
+            aus += '\'';
         aus += f;
         return;
     }
     aus += '"';
+    if (vorsatz)
+        aus += '\'';
     for (char c : f) {
         if (c == '"')
             aus += '"';
@@ -224,24 +247,32 @@ void feldSchreiben(std::string& aus, std::string_view f) {
 
 }  // namespace
 
-std::string csvSchreiben(const std::vector<Eintrag>& eintraege) {
-    std::string aus(Bom);
+void csvKopfSchreiben(std::string& aus) {
+    aus += Bom;
     for (std::size_t i = 0; i < EigeneSpalten.size(); ++i) {
         if (i)
             aus += ';';
         aus += EigeneSpalten[i];
     }
     aus += "\r\n";
-    for (const Eintrag& e : eintraege) {
-        const std::array<const std::string*, 7> felder{
-            &e.nummer, &e.vorname, &e.nachname, &e.wohnort, &e.strasse, &e.email, &e.datum};
-        for (std::size_t i = 0; i < felder.size(); ++i) {
-            if (i)
-                aus += ';';
-            feldSchreiben(aus, *felder[i]);
-        }
-        aus += "\r\n";
+}
+
+void csvEintragSchreiben(std::string& aus, const Eintrag& e) {
+    const std::array<const std::string*, 7> felder{&e.nummer,  &e.vorname, &e.nachname, &e.wohnort,
+                                                   &e.strasse, &e.email,   &e.datum};
+    for (std::size_t i = 0; i < felder.size(); ++i) {
+        if (i)
+            aus += ';';
+        feldSchreiben(aus, *felder[i]);
     }
+    aus += "\r\n";
+}
+
+std::string csvSchreiben(const std::vector<Eintrag>& eintraege) {
+    std::string aus;
+    csvKopfSchreiben(aus);
+    for (const Eintrag& e : eintraege)
+        csvEintragSchreiben(aus, e);
     return aus;
 }
 

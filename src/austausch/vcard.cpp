@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
-#include <regex>
 
 #include "zeichensatz.h"
 
@@ -26,47 +25,12 @@ std::string gross(std::string_view s) {
     return g;
 }
 
-struct Zeile {
-    int nummer;
-    std::string text;
-};
-
-struct Parameter {
-    std::string name;  // upper case; bare 2.1 parameters become TYPE or ENCODING
-    std::string wert;
-};
-
-struct Eigenschaft {
-    int zeile = 0;
-    std::string name;  // upper case, without group
-    std::vector<Parameter> parameter;
-    std::string wert;  // raw, still encoded and escaped
-
-    const std::string* param(std::string_view n) const {
-        for (const Parameter& p : parameter)
-            if (p.name == n)
-                return &p.wert;
-        return nullptr;
-    }
-    bool hatTyp(std::string_view typ) const {
-        return std::any_of(parameter.begin(), parameter.end(), [&](const Parameter& p) {
-            return p.name == "TYPE" && gleichOhneFall(p.wert, typ);
-        });
-    }
-    bool quotedPrintable() const {
-        const std::string* e = param("ENCODING");
-        return e && (gleichOhneFall(*e, "QUOTED-PRINTABLE") || gleichOhneFall(*e, "Q"));
-    }
-    // Lower is preferred: PREF=1 of 4.0 first; the pref type of 2.1 and 3.0 counts as 1.
-    int rang() const {
-        if (const std::string* p = param("PREF")) {
-            int n = 100;
-            std::from_chars(p->data(), p->data() + p->size(), n);
-            return n;
-        }
-        return hatTyp("PREF") ? 1 : 101;
-    }
-};
+std::string_view ohneRandSicht(std::string_view s) {
+    const auto erstes = s.find_first_not_of(" \t");
+    if (erstes == std::string_view::npos)
+        return {};
+    return s.substr(erstes, s.find_last_not_of(" \t") - erstes + 1);
+}
 
 // The part before the first colon outside double quotes: name and parameters.
 std::size_t kopfEnde(std::string_view zeile) {
@@ -80,117 +44,195 @@ std::size_t kopfEnde(std::string_view zeile) {
     return std::string_view::npos;
 }
 
-std::vector<std::string> teileKopf(std::string_view kopf) {
-    std::vector<std::string> teile(1);
+// The first ';' outside double quotes, or the end.
+std::size_t semikolon(std::string_view s) {
     bool inAnfuehrung = false;
-    for (char c : kopf) {
-        if (c == '"')
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '"')
             inAnfuehrung = !inAnfuehrung;
-        if (c == ';' && !inAnfuehrung)
-            teile.emplace_back();
-        else
-            teile.back() += c;
+        else if (s[i] == ';' && !inAnfuehrung)
+            return i;
     }
-    return teile;
+    return s.size();
 }
 
-std::string ohneAnfuehrung(std::string_view w) {
+std::string_view ohneAnfuehrung(std::string_view w) {
     if (w.size() >= 2 && w.front() == '"' && w.back() == '"')
-        return std::string(w.substr(1, w.size() - 2));
-    return std::string(w);
+        return w.substr(1, w.size() - 2);
+    return w;
 }
 
-std::optional<Eigenschaft> eigenschaft(const Zeile& z) {
-    const std::size_t ende = kopfEnde(z.text);
-    if (ende == std::string::npos)
-        return std::nullopt;
-    Eigenschaft e;
-    e.zeile = z.nummer;
-    e.wert = z.text.substr(ende + 1);
-    std::vector<std::string> teile = teileKopf(std::string_view(z.text).substr(0, ende));
-    std::string name = teile.front();
-    if (const std::size_t punkt = name.rfind('.'); punkt != std::string::npos)
-        name.erase(0, punkt + 1);  // item1.EMAIL: the group does not matter here
-    e.name = gross(name);
-    for (std::size_t i = 1; i < teile.size(); ++i) {
-        const std::string& t = teile[i];
+// Calls f(name, wert) for every parameter of a property head (what follows the name, starting
+// with ';'), in order, until f returns true. Bare 2.1 parameters come as TYPE or ENCODING;
+// TYPE=a,b and TYPE="a,b" come as one TYPE each. Nothing is copied, so a head of any length
+// costs no memory.
+template <typename F>
+bool parameterSuchen(std::string_view kopf, F f) {
+    while (!kopf.empty()) {
+        kopf.remove_prefix(1);  // the ';'
+        const std::size_t ende = semikolon(kopf);
+        const std::string_view t = kopf.substr(0, ende);
+        kopf.remove_prefix(ende);
         const std::size_t gleich = t.find('=');
-        if (gleich == std::string::npos) {
-            const std::string g = gross(t);
-            const bool kodierung =
-                g == "QUOTED-PRINTABLE" || g == "BASE64" || g == "8BIT" || g == "7BIT";
-            e.parameter.push_back({kodierung ? "ENCODING" : "TYPE", t});
+        if (gleich == std::string_view::npos) {
+            const bool kodierung = gleichOhneFall(t, "QUOTED-PRINTABLE") ||
+                                   gleichOhneFall(t, "BASE64") || gleichOhneFall(t, "8BIT") ||
+                                   gleichOhneFall(t, "7BIT");
+            if (f(std::string_view(kodierung ? "ENCODING" : "TYPE"), t))
+                return true;
             continue;
         }
-        const std::string pname = gross(t.substr(0, gleich));
-        const std::string wert = ohneAnfuehrung(std::string_view(t).substr(gleich + 1));
-        if (pname == "TYPE") {
-            // TYPE=a,b and TYPE="a,b" both list several types.
-            std::size_t anfang = 0;
-            while (anfang <= wert.size()) {
-                const std::size_t komma = std::min(wert.find(',', anfang), wert.size());
-                e.parameter.push_back({pname, wert.substr(anfang, komma - anfang)});
-                anfang = komma + 1;
-            }
-        } else {
-            e.parameter.push_back({pname, wert});
+        const std::string_view name = t.substr(0, gleich);
+        const std::string_view wert = ohneAnfuehrung(t.substr(gleich + 1));
+        if (!gleichOhneFall(name, "TYPE")) {
+            if (f(name, wert))
+                return true;
+            continue;
+        }
+        std::size_t anfang = 0;
+        while (anfang <= wert.size()) {
+            const std::size_t komma = std::min(wert.find(',', anfang), wert.size());
+            if (f(name, wert.substr(anfang, komma - anfang)))
+                return true;
+            anfang = komma + 1;
         }
     }
-    return e;
+    return false;
 }
 
-bool istQuotedPrintable(const std::string& zeile) {
+// The value of the first parameter of that name, if any.
+std::optional<std::string_view> parameter(std::string_view kopf, std::string_view gesucht) {
+    std::optional<std::string_view> gefunden;
+    parameterSuchen(kopf, [&](std::string_view name, std::string_view wert) {
+        if (!gleichOhneFall(name, gesucht))
+            return false;
+        gefunden = wert;
+        return true;
+    });
+    return gefunden;
+}
+
+bool hatTyp(std::string_view kopf, std::string_view typ) {
+    return parameterSuchen(kopf, [&](std::string_view name, std::string_view wert) {
+        return gleichOhneFall(name, "TYPE") && gleichOhneFall(wert, typ);
+    });
+}
+
+bool quotedPrintable(std::string_view kopf) {
+    const auto e = parameter(kopf, "ENCODING");
+    return e && (gleichOhneFall(*e, "QUOTED-PRINTABLE") || gleichOhneFall(*e, "Q"));
+}
+
+// Lower is preferred: PREF=1 of 4.0 first; the pref type of 2.1 and 3.0 counts as 1.
+int rang(std::string_view kopf) {
+    if (const auto p = parameter(kopf, "PREF")) {
+        int n = 100;
+        std::from_chars(p->data(), p->data() + p->size(), n);
+        return n;
+    }
+    return hatTyp(kopf, "PREF") ? 1 : 101;
+}
+
+// A content line taken apart, as views into the line.
+struct Teile {
+    std::string_view name;  // without group
+    std::string_view kopf;  // the parameters, starting with ';', or empty
+    std::string_view wert;  // raw, still encoded and escaped
+};
+
+std::optional<Teile> zerlegen(std::string_view zeile) {
     const std::size_t ende = kopfEnde(zeile);
-    if (ende == std::string::npos)
-        return false;
-    Zeile z{0, zeile.substr(0, ende + 1)};
-    const auto e = eigenschaft(z);
-    return e && e->quotedPrintable();
+    if (ende == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view kopf = zeile.substr(0, ende);
+    const std::size_t namensende = semikolon(kopf);
+    std::string_view name = kopf.substr(0, namensende);
+    if (const std::size_t punkt = name.rfind('.'); punkt != std::string_view::npos)
+        name.remove_prefix(punkt + 1);  // item1.EMAIL: the group does not matter here
+    return Teile{name, kopf.substr(namensende), zeile.substr(ende + 1)};
 }
 
-// Physical lines end at LF (CR before it dropped); a lone CR stays inside the value.
-std::vector<Zeile> physischeZeilen(std::string_view inhalt) {
-    std::vector<Zeile> zeilen;
-    int nummer = 1;
-    std::size_t anfang = 0;
-    while (anfang < inhalt.size()) {
-        std::size_t lf = inhalt.find('\n', anfang);
-        const bool letzte = lf == std::string_view::npos;
-        if (letzte)
-            lf = inhalt.size();
-        std::string_view t = inhalt.substr(anfang, lf - anfang);
+// A property kept for the entry, copied out of the file.
+struct Eigenschaft {
+    int zeile = 0;
+    std::string name;  // upper case
+    std::string kopf;
+    std::string wert;
+
+    Eigenschaft(int z, const Teile& t)
+        : zeile(z), name(gross(t.name)), kopf(t.kopf), wert(t.wert) {}
+};
+
+// The logical lines of a file, one at a time: folded lines (a leading space or tab continues
+// the line before) and the soft line breaks of quoted-printable values (a trailing '=') are
+// joined. Physical lines end at LF (CR before it dropped); a lone CR stays inside the value.
+// A line that continues nowhere is a view into the file; only joined lines are copied, into
+// one buffer that is reused.
+class Zeilen {
+  public:
+    explicit Zeilen(std::string_view inhalt) : inhalt_(inhalt) {}
+
+    // The next logical line and the number of its first physical line (counted from 1); false
+    // at the end. The text is valid until the next call.
+    bool naechste(int& nummer, std::string_view& text) {
+        if (pos_ >= inhalt_.size())
+            return false;
+        nummer = nummer_ + 1;
+        text = physisch();
+        bool kopiert = false;
+        std::optional<bool> qp;  // the head does not change as lines are joined
+        auto anhaengen = [&](std::string_view weiter, bool ohneGleich) {
+            if (!kopiert) {
+                puffer_.assign(text);
+                kopiert = true;
+            }
+            if (ohneGleich)
+                puffer_.pop_back();
+            puffer_.append(weiter);
+            text = puffer_;
+        };
+        while (pos_ < inhalt_.size()) {
+            const char c = inhalt_[pos_];
+            if (c == ' ' || c == '\t') {
+                anhaengen(physisch().substr(1), false);
+                continue;
+            }
+            if (text.empty() || text.back() != '=')
+                break;
+            if (!qp) {
+                const auto t = zerlegen(text);
+                qp = t && quotedPrintable(t->kopf);
+            }
+            if (!*qp || gleichOhneFall(vorschau(), "END:VCARD"))
+                break;
+            anhaengen(physisch(), true);
+        }
+        return true;
+    }
+
+  private:
+    std::string_view vorschau() const {
+        std::size_t lf = inhalt_.find('\n', pos_);
+        if (lf == std::string_view::npos)
+            lf = inhalt_.size();
+        std::string_view t = inhalt_.substr(pos_, lf - pos_);
         if (!t.empty() && t.back() == '\r')
             t.remove_suffix(1);
-        zeilen.push_back({nummer++, std::string(t)});
-        anfang = lf + 1;
+        return t;
     }
-    return zeilen;
-}
+    std::string_view physisch() {
+        const std::string_view t = vorschau();
+        const std::size_t lf = inhalt_.find('\n', pos_);
+        pos_ = lf == std::string_view::npos ? inhalt_.size() : lf + 1;
+        ++nummer_;
+        return t;
+    }
 
-// Joins folded lines (a leading space or tab continues the line before) and the soft line
-// breaks of quoted-printable values (a trailing '=').
-std::vector<Zeile> logischeZeilen(const std::vector<Zeile>& physisch) {
-    std::vector<Zeile> logisch;
-    for (std::size_t i = 0; i < physisch.size(); ++i) {
-        Zeile z = physisch[i];
-        for (;;) {
-            const bool weiter = i + 1 < physisch.size();
-            if (weiter && !physisch[i + 1].text.empty() &&
-                (physisch[i + 1].text[0] == ' ' || physisch[i + 1].text[0] == '\t')) {
-                z.text += std::string_view(physisch[++i].text).substr(1);
-            } else if (weiter && !z.text.empty() && z.text.back() == '=' &&
-                       !gleichOhneFall(physisch[i + 1].text, "END:VCARD") &&
-                       istQuotedPrintable(z.text)) {
-                z.text.pop_back();
-                z.text += physisch[++i].text;
-            } else {
-                break;
-            }
-        }
-        logisch.push_back(std::move(z));
-    }
-    return logisch;
-}
+    std::string_view inhalt_;
+    std::size_t pos_ = 0;
+    int nummer_ = 0;
+    std::string puffer_;
+};
 
 int hexWert(char c) {
     if (c >= '0' && c <= '9')
@@ -223,19 +265,23 @@ struct KartenFehler {
 
 // The value as UTF-8 text, still escaped.
 std::string dekodiert(const Eigenschaft& e) {
-    std::string roh = e.quotedPrintable() ? quotedPrintableDekodieren(e.wert) : e.wert;
+    std::string roh = quotedPrintable(e.kopf) ? quotedPrintableDekodieren(e.wert) : e.wert;
     std::optional<std::string> text;
-    if (const std::string* zs = e.param("CHARSET")) {
-        text = nachUtf8(roh, *zs);
+    if (const auto zs = parameter(e.kopf, "CHARSET")) {
+        text = nachUtf8(roh, std::string(*zs));
         if (!text)
             throw KartenFehler{e.name + " in Zeile " + std::to_string(e.zeile) +
-                               " ist nicht im Zeichensatz „" + *zs + "“ lesbar"};
+                               " ist nicht im Zeichensatz „" + std::string(*zs) + "“ lesbar"};
     } else {
         if (!gueltigesUtf8(roh))
             throw KartenFehler{e.name + " in Zeile " + std::to_string(e.zeile) +
                                " ist kein gültiges UTF-8 und nennt keinen Zeichensatz"};
         text = std::move(roh);
     }
+    // The store would keep it, but every program shows the text only up to it.
+    if (text->find('\0') != std::string::npos)
+        throw KartenFehler{e.name + " in Zeile " + std::to_string(e.zeile) +
+                           " enthält ein Nullzeichen"};
     // Line breaks come as CRLF from quoted-printable; the address book keeps LF.
     std::string aus;
     aus.reserve(text->size());
@@ -269,9 +315,11 @@ std::string entschluesselt(std::string_view w) {
     return aus;
 }
 
-// The components of a structured value (N, ADR), split at unescaped ';'. From 3.0 on an
-// unescaped ',' separates several values of one component; they are joined with trenner.
-std::vector<std::string> komponenten(std::string_view w, bool listen, std::string_view trenner) {
+// The first `anzahl` components of a structured value (N, ADR), split at unescaped ';'; the
+// rest is not used. From 3.0 on an unescaped ',' separates several values of one component;
+// they are joined with trenner.
+std::vector<std::string> komponenten(std::string_view w, bool listen, std::string_view trenner,
+                                     std::size_t anzahl) {
     std::vector<std::string> teile(1);
     std::size_t anfang = 0;
     auto abschliessen = [&](std::size_t ende) {
@@ -283,6 +331,8 @@ std::vector<std::string> komponenten(std::string_view w, bool listen, std::strin
             ++i;
         } else if (w[i] == ';') {
             abschliessen(i);
+            if (teile.size() == anzahl)
+                return teile;
             teile.emplace_back();
         } else if (w[i] == ',' && listen) {
             abschliessen(i);
@@ -306,46 +356,61 @@ std::string ohneRand(std::string_view s) {
 
 struct Karte {
     int zeile = 0;
-    std::vector<Eigenschaft> eigenschaften;
+    bool listen = true;  // VERSION other than 2.1
+    // Only what the entry is made of: the first N and FN, the first home ADR (or the first
+    // ADR), the most preferred EMAIL. A card with a million other lines keeps just these.
+    std::optional<Eigenschaft> n, fn, adr, email;
+    int emailRang = 0;
+    bool adrHeim = false;
+
+    void aufnehmen(int nummer, const Teile& t) {
+        if (gleichOhneFall(t.name, "VERSION")) {
+            listen = ohneRandSicht(t.wert) != "2.1";
+        } else if (gleichOhneFall(t.name, "N")) {
+            if (!n)
+                n.emplace(nummer, t);
+        } else if (gleichOhneFall(t.name, "FN")) {
+            if (!fn)
+                fn.emplace(nummer, t);
+        } else if (gleichOhneFall(t.name, "ADR")) {
+            const bool heim = hatTyp(t.kopf, "HOME");
+            if (!adr || (heim && !adrHeim)) {
+                adr.emplace(nummer, t);
+                adrHeim = heim;
+            }
+        } else if (gleichOhneFall(t.name, "EMAIL")) {
+            const int r = rang(t.kopf);
+            if (!email || r < emailRang) {
+                email.emplace(nummer, t);
+                emailRang = r;
+            }
+        }
+    }
 };
 
 Eintrag eintragAus(const Karte& karte) {
-    bool listen = true;
-    const Eigenschaft *n = nullptr, *fn = nullptr, *adr = nullptr, *email = nullptr;
-    for (const Eigenschaft& e : karte.eigenschaften) {
-        if (e.name == "VERSION")
-            listen = ohneRand(e.wert) != "2.1";
-        else if (e.name == "N" && !n)
-            n = &e;
-        else if (e.name == "FN" && !fn)
-            fn = &e;
-        else if (e.name == "ADR" && (!adr || (e.hatTyp("HOME") && !adr->hatTyp("HOME"))))
-            adr = &e;
-        else if (e.name == "EMAIL" && (!email || e.rang() < email->rang()))
-            email = &e;
-    }
-    if (!n && !fn)
+    if (!karte.n && !karte.fn)
         throw KartenFehler{"Karte ohne Namen (weder N noch FN)"};
 
     Eintrag eintrag;
-    if (n) {
-        const auto k = komponenten(dekodiert(*n), listen, " ");
+    if (karte.n) {
+        const auto k = komponenten(dekodiert(*karte.n), karte.listen, " ", 3);
         eintrag.nachname = teil(k, 0);
         eintrag.vorname = teil(k, 1);
         if (const std::string weitere = teil(k, 2); !weitere.empty())
             eintrag.vorname += (eintrag.vorname.empty() ? "" : " ") + weitere;
     }
-    if (fn && eintrag.nachname.empty() && eintrag.vorname.empty())
-        eintrag.nachname = entschluesselt(dekodiert(*fn));
-    if (adr) {
-        const auto k = komponenten(dekodiert(*adr), listen, ", ");
+    if (karte.fn && eintrag.nachname.empty() && eintrag.vorname.empty())
+        eintrag.nachname = entschluesselt(dekodiert(*karte.fn));
+    if (karte.adr) {
+        const auto k = komponenten(dekodiert(*karte.adr), karte.listen, ", ", 6);
         eintrag.strasse = teil(k, 2);
         const std::string ort = teil(k, 3);
         const std::string plz = ohneRand(teil(k, 5));
         eintrag.wohnort = plz.empty() ? ort : ort.empty() ? plz : plz + " " + ort;
     }
-    if (email)
-        eintrag.email = entschluesselt(dekodiert(*email));
+    if (karte.email)
+        eintrag.email = entschluesselt(dekodiert(*karte.email));
     return eintrag;
 }
 
@@ -357,16 +422,22 @@ Gelesen vcardLesen(std::string_view inhalt) {
     Gelesen gelesen;
     std::optional<Karte> karte;
     int tiefe = 0;  // a 2.1 AGENT may hold a whole card of its own
-    for (const Zeile& z : logischeZeilen(physischeZeilen(inhalt))) {
-        if (ohneRand(z.text).empty())
+    Zeilen zeilen(inhalt);
+    int nummer = 0;
+    std::string_view text;
+    while (zeilen.naechste(nummer, text)) {
+        if (ohneRandSicht(text).empty())
             continue;
-        const auto e = eigenschaft(z);
-        const bool begin = e && e->name == "BEGIN" && gleichOhneFall(ohneRand(e->wert), "VCARD");
-        const bool end = e && e->name == "END" && gleichOhneFall(ohneRand(e->wert), "VCARD");
+        const auto t = zerlegen(text);
+        const bool begin = t && gleichOhneFall(t->name, "BEGIN") &&
+                           gleichOhneFall(ohneRandSicht(t->wert), "VCARD");
+        const bool end =
+            t && gleichOhneFall(t->name, "END") && gleichOhneFall(ohneRandSicht(t->wert), "VCARD");
         if (!karte) {
             if (!begin)
-                throw LeseFehler(z.nummer, "„BEGIN:VCARD“ erwartet");
-            karte = Karte{z.nummer, {}};
+                throw LeseFehler(nummer, "„BEGIN:VCARD“ erwartet");
+            karte.emplace();
+            karte->zeile = nummer;
             continue;
         }
         if (begin) {
@@ -384,9 +455,9 @@ Gelesen vcardLesen(std::string_view inhalt) {
                 gelesen.uebersprungen.push_back({karte->zeile, f.grund});
             }
             karte.reset();
-        } else if (tiefe == 0 && e) {
+        } else if (tiefe == 0 && t) {
             // Lines without a colon are the rest of a 2.1 base64 block, which nothing here uses.
-            karte->eigenschaften.push_back(*e);
+            karte->aufnehmen(nummer, *t);
         }
     }
     if (karte)
@@ -396,9 +467,7 @@ Gelesen vcardLesen(std::string_view inhalt) {
 
 namespace {
 
-std::string maskiert(std::string_view w) {
-    std::string aus;
-    aus.reserve(w.size());
+void maskiertAnhaengen(std::string& aus, std::string_view w) {
     for (std::size_t i = 0; i < w.size(); ++i) {
         const char c = w[i];
         if (c == '\\' || c == ';' || c == ',') {
@@ -412,17 +481,23 @@ std::string maskiert(std::string_view w) {
             aus += c;
         }
     }
-    return aus;
 }
 
 // Folds after at most 75 octets, never inside a UTF-8 sequence; continuation lines start with a
-// space that counts towards their 75.
+// space that counts towards their 75. Text that is not UTF-8 (another program may have stored
+// any bytes) is cut where the octets run out, since no character boundary is to be found.
 void zeileSchreiben(std::string& aus, std::string_view zeile) {
+    auto folgebyte = [&](std::size_t i) {
+        return (static_cast<unsigned char>(zeile[i]) & 0xC0) == 0x80;
+    };
     std::size_t grenze = 75;
     while (zeile.size() > grenze) {
         std::size_t schnitt = grenze;
-        while (schnitt > 0 && (static_cast<unsigned char>(zeile[schnitt]) & 0xC0) == 0x80)
+        // A UTF-8 character has at most three continuation bytes.
+        while (schnitt > grenze - 3 && folgebyte(schnitt))
             --schnitt;
+        if (folgebyte(schnitt))
+            schnitt = grenze;
         aus.append(zeile.substr(0, schnitt));
         aus += "\r\n ";
         zeile.remove_prefix(schnitt);
@@ -432,45 +507,79 @@ void zeileSchreiben(std::string& aus, std::string_view zeile) {
     aus += "\r\n";
 }
 
+bool ziffern(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool fuenfZiffernUndLeerzeichen(std::string_view s) {
-    return s.size() > 6 &&
-           std::all_of(s.begin(), s.begin() + 5, [](char c) { return c >= '0' && c <= '9'; }) &&
-           s[5] == ' ';
+    return s.size() > 6 && ziffern(s.substr(0, 5)) && s[5] == ' ';
+}
+
+// "DD.MM.YYYY hh:mm:ss"
+bool istStempel(std::string_view d) {
+    return d.size() == 19 && ziffern(d.substr(0, 2)) && d[2] == '.' && ziffern(d.substr(3, 2)) &&
+           d[5] == '.' && ziffern(d.substr(6, 4)) && d[10] == ' ' && ziffern(d.substr(11, 2)) &&
+           d[13] == ':' && ziffern(d.substr(14, 2)) && d[16] == ':' && ziffern(d.substr(17, 2));
 }
 
 }  // namespace
 
-std::string vcardSchreiben(const std::vector<Eintrag>& eintraege) {
-    static const std::regex stempel(R"((\d\d)\.(\d\d)\.(\d{4}) (\d\d):(\d\d):(\d\d))");
-    std::string aus;
-    for (const Eintrag& e : eintraege) {
-        zeileSchreiben(aus, "BEGIN:VCARD");
-        zeileSchreiben(aus, "VERSION:3.0");
-        zeileSchreiben(aus, "N:" + maskiert(e.nachname) + ";" + maskiert(e.vorname) + ";;;");
-        std::string fn = e.vorname;
-        if (!e.vorname.empty() && !e.nachname.empty())
-            fn += ' ';
-        fn += e.nachname;
-        zeileSchreiben(aus, "FN:" + maskiert(fn));
-        if (!e.strasse.empty() || !e.wohnort.empty()) {
-            // Only "PLZ Ort" with a place after it splits, so that any other text comes back as
-            // it was.
-            std::string plz, ort = e.wohnort;
-            if (fuenfZiffernUndLeerzeichen(e.wohnort)) {
-                plz = e.wohnort.substr(0, 5);
-                ort = e.wohnort.substr(6);
-            }
-            zeileSchreiben(aus, "ADR;TYPE=home:;;" + maskiert(e.strasse) + ";" + maskiert(ort) +
-                                    ";;" + maskiert(plz) + ";");
+void vcardEintragSchreiben(std::string& aus, const Eintrag& e) {
+    std::string zeile;
+    zeile.reserve(128);
+    auto fertig = [&] {
+        zeileSchreiben(aus, zeile);
+        zeile.clear();
+    };
+    aus += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+    zeile += "N:";
+    maskiertAnhaengen(zeile, e.nachname);
+    zeile += ';';
+    maskiertAnhaengen(zeile, e.vorname);
+    zeile += ";;;";
+    fertig();
+    zeile += "FN:";
+    maskiertAnhaengen(zeile, e.vorname);
+    if (!e.vorname.empty() && !e.nachname.empty())
+        zeile += ' ';
+    maskiertAnhaengen(zeile, e.nachname);
+    fertig();
+    if (!e.strasse.empty() || !e.wohnort.empty()) {
+        // Only "PLZ Ort" with a place after it splits, so that any other text comes back as
+        // it was.
+        std::string_view plz, ort = e.wohnort;
+        if (fuenfZiffernUndLeerzeichen(e.wohnort)) {
+            plz = ort.substr(0, 5);
+            ort = ort.substr(6);
         }
-        if (!e.email.empty())
-            zeileSchreiben(aus, "EMAIL;TYPE=internet:" + maskiert(e.email));
-        std::smatch m;
-        if (std::regex_match(e.datum, m, stempel))
-            zeileSchreiben(aus, "REV:" + m[3].str() + "-" + m[2].str() + "-" + m[1].str() + "T" +
-                                    m[4].str() + ":" + m[5].str() + ":" + m[6].str());
-        zeileSchreiben(aus, "END:VCARD");
+        zeile += "ADR;TYPE=home:;;";
+        maskiertAnhaengen(zeile, e.strasse);
+        zeile += ';';
+        maskiertAnhaengen(zeile, ort);
+        zeile += ";;";
+        maskiertAnhaengen(zeile, plz);
+        zeile += ';';
+        fertig();
     }
+    if (!e.email.empty()) {
+        zeile += "EMAIL;TYPE=internet:";
+        maskiertAnhaengen(zeile, e.email);
+        fertig();
+    }
+    if (istStempel(e.datum)) {
+        const std::string_view d = e.datum;
+        zeile += "REV:";
+        zeile.append(d.substr(6, 4)).append("-").append(d.substr(3, 2)).append("-");
+        zeile.append(d.substr(0, 2)).append("T").append(d.substr(11, 8));
+        fertig();
+    }
+    aus += "END:VCARD\r\n";
+}
+
+std::string vcardSchreiben(const std::vector<Eintrag>& eintraege) {
+    std::string aus;
+    for (const Eintrag& e : eintraege)
+        vcardEintragSchreiben(aus, e);
     return aus;
 }
 

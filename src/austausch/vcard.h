@@ -14,5 +14,7 @@ Gelesen vcardLesen(std::string_view inhalt);
 
 // The entries as vCard 3.0: UTF-8, CRLF, lines folded at 75 octets.
 std::string vcardSchreiben(const std::vector<Eintrag>& eintraege);
+// One entry's card, appended to aus.
+void vcardEintragSchreiben(std::string& aus, const Eintrag& e);
 
 }  // namespace austausch

@@ -47,6 +47,48 @@ bool gueltigesUtf8(std::string_view text) {
     return true;
 }
 
+std::string sichtbar(std::string_view text) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string aus;
+    aus.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            aus += "\\x";
+            aus += Hex[c >> 4];
+            aus += Hex[c & 0xF];
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            aus += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // The longest well-formed sequence here, or one byte that is none.
+        std::size_t laenge = 0;
+        for (std::size_t n = 2; n <= 4 && i + n <= text.size() && laenge == 0; ++n)
+            if (gueltigesUtf8(text.substr(i, n)))
+                laenge = n;
+        if (laenge == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            const auto z = static_cast<unsigned char>(text[i + 1]);
+            aus += "\\u00";
+            aus += Hex[z >> 4];
+            aus += Hex[z & 0xF];
+        } else if (laenge > 0) {
+            aus.append(text.substr(i, laenge));
+        } else {
+            aus += "\\x";
+            aus += Hex[c >> 4];
+            aus += Hex[c & 0xF];
+            laenge = 1;
+        }
+        i += laenge;
+    }
+    return aus;
+}
+
 namespace {
 
 std::string gross(std::string s) {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "befehlsfehler.h"
+#include "systemmeldung.h"
 #include "zieldatei.h"
 
 namespace adressbuch {
@@ -65,7 +66,7 @@ void anlegen(const std::string& datei) {
         if (!ziel.veroeffentlichen(false))
             throw BefehlsFehler(vorhanden);
     } catch (const std::system_error& e) {
-        throw BefehlsFehler(vorsatz + e.code().message());
+        throw BefehlsFehler(vorsatz + systemMeldung(e.code().value()));
     }
 }
 
@@ -83,7 +84,7 @@ void sichern(const std::string& quelle, const std::string& ziel, bool ueberschre
     Verbindung von = oeffnen(quelle, SQLITE_OPEN_READWRITE, vonQuelle);
     struct stat quellInfo {};
     if (::stat(quelle.c_str(), &quellInfo) != 0)
-        throw BefehlsFehler(vonQuelle + std::error_code(errno, std::generic_category()).message());
+        throw BefehlsFehler(vonQuelle + systemMeldung(errno));
 
     struct stat zielInfo {};
     if (::stat(ziel.c_str(), &zielInfo) == 0) {
@@ -94,12 +95,17 @@ void sichern(const std::string& quelle, const std::string& ziel, bool ueberschre
         if (!ueberschreiben)
             throw BefehlsFehler(zielVorhanden);
     }
+    const std::string keineDatei =
+        "Die Sicherung " + inAnfuehrung(ziel) +
+        " ist keine gewöhnliche Datei; --force ersetzt nur gewöhnliche Dateien.";
+    if (!Zieldatei::ersetzbar(ziel))
+        throw BefehlsFehler(ueberschreiben ? keineDatei : zielVorhanden);
 
     const auto wartezeit = static_cast<int>(geduld.count());
     sqlite3_busy_timeout(von.get(), wartezeit);
     try {
-        // The copy keeps the address book's permissions: it holds the same personal data.
-        Zieldatei datei(ziel, quellInfo.st_mode & 0666);
+        // The copy holds the same personal data: never more open than the address book.
+        Zieldatei datei(ziel, quellInfo.st_mode & 0666 & neueDateiRechte());
         {
             Verbindung nach = oeffnen(datei.arbeitsname(), SQLITE_OPEN_READWRITE, nachZiel);
             sqlite3_busy_timeout(nach.get(), wartezeit);
@@ -123,9 +129,9 @@ void sichern(const std::string& quelle, const std::string& ziel, bool ueberschre
                 throw BefehlsFehler(nachZiel + sqlite3_errmsg(nach.get()));
         }
         if (!datei.veroeffentlichen(ueberschreiben))
-            throw BefehlsFehler(zielVorhanden);
+            throw BefehlsFehler(ueberschreiben ? keineDatei : zielVorhanden);
     } catch (const std::system_error& e) {
-        throw BefehlsFehler(nachZiel + e.code().message());
+        throw BefehlsFehler(nachZiel + systemMeldung(e.code().value()));
     }
 }
 

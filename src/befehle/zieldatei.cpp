@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -15,12 +19,87 @@ namespace {
     throw std::system_error(errno, std::generic_category(), was);
 }
 
+// SQLite's side files of a temporary name; they are gone after a clean close.
+constexpr const char* Nebendateien[] = {"", "-journal", "-wal", "-shm"};
+
+// The temporary files a signal handler removes. The handler may only touch memory that is
+// there already and call async-signal-safe functions, hence fixed buffers and unlink.
+constexpr int Plaetze = 4;
+constexpr std::size_t NamenLaenge = PATH_MAX + 16;
+char wegraeumen[Plaetze][std::size(Nebendateien)][NamenLaenge];
+std::atomic<bool> belegt[Plaetze];
+constexpr int Signale[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction vorher[std::size(Signale)];
+bool eingerichtet[std::size(Signale)];
+int angemeldet = 0;
+
+extern "C" void beiSignal(int signal) {
+    for (int i = 0; i < Plaetze; ++i)
+        if (belegt[i].load())
+            for (const char* name : wegraeumen[i])
+                ::unlink(name);
+    // Ends the process as the signal would have without this handler.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+int anmelden(const std::string& name) {
+    if (name.size() + 16 > NamenLaenge)
+        return -1;
+    int platz = 0;
+    while (platz < Plaetze && belegt[platz].load())
+        ++platz;
+    if (platz == Plaetze)
+        return -1;
+    for (std::size_t j = 0; j < std::size(Nebendateien); ++j) {
+        std::string voll = name + Nebendateien[j];
+        std::memcpy(wegraeumen[platz][j], voll.c_str(), voll.size() + 1);
+    }
+    belegt[platz].store(true);
+    if (angemeldet++ == 0) {
+        for (std::size_t s = 0; s < std::size(Signale); ++s) {
+            struct sigaction neu {};
+            neu.sa_handler = beiSignal;
+            sigemptyset(&neu.sa_mask);
+            eingerichtet[s] = ::sigaction(Signale[s], nullptr, &vorher[s]) == 0 &&
+                              vorher[s].sa_handler != SIG_IGN &&  // nohup keeps its meaning
+                              ::sigaction(Signale[s], &neu, nullptr) == 0;
+        }
+    }
+    return platz;
+}
+
+void abmelden(int platz) {
+    if (platz < 0)
+        return;
+    belegt[platz].store(false);
+    if (--angemeldet == 0)
+        for (std::size_t s = 0; s < std::size(Signale); ++s)
+            if (eingerichtet[s])
+                ::sigaction(Signale[s], &vorher[s], nullptr);
+}
+
 }  // namespace
 
 mode_t neueDateiRechte() {
     const mode_t maske = ::umask(0);
     ::umask(maske);
     return 0666 & ~maske;
+}
+
+mode_t rechteWie(const std::string& vorbild) {
+    struct stat info {};
+    if (::stat(vorbild.c_str(), &info) != 0)
+        systemfehler("stat");
+    return neueDateiRechte() & info.st_mode & 0666;
+}
+
+bool Zieldatei::ersetzbar(const std::filesystem::path& ziel) {
+    struct stat info {};
+    // Nothing there, or a path that cannot be (the write reports that with its reason).
+    if (::lstat(ziel.c_str(), &info) != 0)
+        return true;
+    return S_ISREG(info.st_mode);
 }
 
 Zieldatei::Zieldatei(std::filesystem::path ziel, mode_t rechte) : ziel_(std::move(ziel)) {
@@ -37,27 +116,30 @@ Zieldatei::Zieldatei(std::filesystem::path ziel, mode_t rechte) : ziel_(std::mov
     if (fd < 0)
         systemfehler("mkstemp");
     arbeitsname_ = name.data();
+    platz_ = anmelden(arbeitsname_);
     const bool ok = ::fchmod(fd, rechte) == 0;
     const int fehler = errno;
     ::close(fd);
     if (!ok) {
         ::unlink(arbeitsname_.c_str());
+        abmelden(platz_);
         errno = fehler;
         systemfehler("fchmod");
     }
 }
 
 Zieldatei::~Zieldatei() {
-    if (!veroeffentlicht_)
-        ::unlink(arbeitsname_.c_str());
-    // SQLite's side files of the temporary name; they are gone after a clean close.
-    for (const char* endung : {"-journal", "-wal", "-shm"})
-        ::unlink((arbeitsname_ + endung).c_str());
+    for (const char* endung : Nebendateien)
+        if (*endung || !veroeffentlicht_)
+            ::unlink((arbeitsname_ + endung).c_str());
+    abmelden(platz_);
 }
 
 bool Zieldatei::veroeffentlichen(bool ueberschreiben) {
     const std::string ziel = ziel_.string();
     if (ueberschreiben) {
+        if (!ersetzbar(ziel_))
+            return false;
         if (std::rename(arbeitsname_.c_str(), ziel.c_str()) != 0)
             systemfehler("rename");
     } else if (::renameat2(AT_FDCWD, arbeitsname_.c_str(), AT_FDCWD, ziel.c_str(),
@@ -76,5 +158,7 @@ bool Zieldatei::veroeffentlichen(bool ueberschreiben) {
         ::unlink(arbeitsname_.c_str());
     }
     veroeffentlicht_ = true;
+    if (platz_ >= 0)
+        wegraeumen[platz_][0][0] = '\0';  // the published file is no longer the handler's
     return true;
 }

@@ -7,7 +7,9 @@
 
 // A file that appears under its name only when it is complete: it is written under a
 // temporary name beside the target and renamed at the end, so a failure or a crash never
-// leaves a half-written file where the user expects a finished one.
+// leaves a half-written file where the user expects a finished one. SIGINT, SIGTERM, SIGHUP
+// and SIGQUIT remove the temporary file before the process ends; only SIGKILL or a power
+// failure can leave it behind.
 class Zieldatei {
   public:
     // Creates the empty temporary file beside `ziel` with the permission bits `rechte`.
@@ -23,15 +25,26 @@ class Zieldatei {
 
     // Gives the finished file its name. Without `ueberschreiben` an existing file is kept and
     // the result is false; the check and the rename are one step, so no file that appeared in
-    // the meantime is overwritten. Throws std::system_error on other failures.
+    // the meantime is overwritten. With it only a regular file is replaced: anything else at
+    // the name (a device, a FIFO, a folder, a link) also gives false. Throws std::system_error
+    // on other failures.
     bool veroeffentlichen(bool ueberschreiben);
+
+    // Whether `--force` may replace what is at `ziel`: nothing, or a regular file.
+    static bool ersetzbar(const std::filesystem::path& ziel);
 
   private:
     std::filesystem::path ziel_;
     std::string arbeitsname_;
     bool veroeffentlicht_ = false;
+    int platz_ = -1;  // where an interrupting signal finds the name to remove
 };
 
 // The permission bits a newly created file gets from the process's umask, as `open` would
 // give them.
 mode_t neueDateiRechte();
+
+// The bits for a new file that holds the data of the existing file `vorbild`: never more open
+// than `vorbild`, and the umask still applies. Throws std::system_error when `vorbild` cannot
+// be examined.
+mode_t rechteWie(const std::string& vorbild);

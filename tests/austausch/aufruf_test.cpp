@@ -111,7 +111,7 @@ TEST_F(AufrufTest, FehlerInEinerZeile) {
          "„" + ordner.datei("x.txt") + "“ ist weder .vcf noch .csv."},
         {[&] { importAufruf(ordner.datei("fehlt.vcf"), datei, Stempel, milliseconds(0)); },
          "„" + ordner.datei("fehlt.vcf") +
-             "“ kann nicht gelesen werden: No such file or directory" + nichts},
+             "“ kann nicht gelesen werden: Datei oder Ordner nicht gefunden" + nichts},
         {[&] { importAufruf(kaputt, datei, Stempel, milliseconds(0)); },
          "„" + kaputt + "“, Zeile 2: Anführungszeichen wird nicht geschlossen" + nichts},
         {[&] { importAufruf(fremd, datei, Stempel, milliseconds(0)); },

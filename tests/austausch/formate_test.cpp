@@ -410,6 +410,34 @@ TEST(CsvSchreiben, RundreiseGibtJedenWertGenauZurueck) {
     EXPECT_EQ(eintraege(csvLesen(csvSchreiben(vorher))), vorher);
 }
 
+// A cell a spreadsheet would evaluate gets an apostrophe in front; our own import takes exactly
+// that one away again, also from values that began with apostrophes of their own.
+TEST(CsvSchreiben, FormelnWerdenEntschaerftUndKommenGenauZurueck) {
+    const struct {
+        std::string wert, zelle;
+    } faelle[] = {
+        {"=1+2", "'=1+2"},
+        {"+49 30 1234", "'+49 30 1234"},
+        {"-5", "'-5"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tx", "'\tx"},
+        {"\r=1", "\"'\r=1\""},
+        {"'", "''"},
+        {"''=1", "'''=1"},
+        {"=a;b", "\"'=a;b\""},
+        {"a=1", "a=1"},
+        {"", ""},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.wert);
+        const Eintrag e{"1", f.wert, "N", "", "", "", ""};
+        const std::string csv = csvSchreiben({e});
+        const std::string zeile = csv.substr(csv.find("\r\n") + 2);
+        EXPECT_EQ(zeile.substr(0, zeile.find(";N;")), "1;" + f.zelle);
+        EXPECT_EQ(eintraege(csvLesen(csv)), std::vector<Eintrag>{e});
+    }
+}
+
 TEST(Zeichensatz, Utf8Pruefung) {
     for (const char* gut : {"", "abc", "äöü€😀", "\xF4\x8F\xBF\xBF"})
         EXPECT_TRUE(gueltigesUtf8(gut)) << gut;

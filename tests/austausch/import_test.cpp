@@ -303,7 +303,7 @@ TEST(DateiSchreiben, UeberschreibtNurMitErlaubnisUndLaesstNieEineHalbeDatei) {
         ADD_FAILURE() << "geschrieben";
     } catch (const DateiFehler& f) {
         EXPECT_EQ(std::string(f.what()),
-                  "„" + ziel + "/unter.csv“ kann nicht geschrieben werden: Not a directory");
+                  "„" + ziel + "/unter.csv“ kann nicht geschrieben werden: ein Teil des Pfads ist kein Ordner");
     }
     std::vector<std::string> namen;
     for (const auto& e : std::filesystem::directory_iterator(ordner.pfad()))
@@ -331,7 +331,7 @@ TEST(DateiSchreiben, AbbruchBeimSchreibenLaesstDasAlteZiel) {
     }
     setrlimit(RLIMIT_FSIZE, &vorher);
     signal(SIGXFSZ, alterHandler);
-    EXPECT_EQ(meldung, "„" + ziel + "“ kann nicht geschrieben werden: File too large");
+    EXPECT_EQ(meldung, "„" + ziel + "“ kann nicht geschrieben werden: Datei zu groß");
     EXPECT_EQ(lesen(ziel), "alt");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ordner.pfad()),
                             std::filesystem::directory_iterator()),

@@ -156,7 +156,7 @@ TEST_F(AdressbuchTest, SichernVerweigertUndHinterlaesstNichts) {
              "“ ist das Adressbuch selbst; sie braucht eine andere Datei."},
         {buch, keinOrdner, false,
          "Die Sicherung „" + keinOrdner +
-             "“ kann nicht geschrieben werden: No such file or directory"},
+             "“ kann nicht geschrieben werden: Datei oder Ordner nicht gefunden"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.quelle + " -> " + f.ziel);

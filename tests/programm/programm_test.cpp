@@ -412,7 +412,7 @@ class ProgrammTest : public QObject {
             << 2 << QByteArray("alt");
         QTest::newRow("fehlende QUELLE")
             << QStringList{"--import", "fehlt.vcf", "buch.db"} << false << 1 << ""
-            << "adressen: „fehlt.vcf“ kann nicht gelesen werden: No such file or directory" + nichts
+            << "adressen: „fehlt.vcf“ kann nicht gelesen werden: Datei oder Ordner nicht gefunden" + nichts
             << 2 << QByteArray("alt");
         QTest::newRow("ohne Adressen.db")
             << QStringList{"--import", "telefon.vcf"} << false << 1 << ""
