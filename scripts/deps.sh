@@ -10,6 +10,7 @@ pakete=(
   xvfb xauth x11-xserver-utils fonts-dejavu-core
   desktop-file-utils appstream file dpkg-dev groff-base
   libreoffice-calc-nogui
+  clang libclang-rt-14-dev
 )
 
 fehlend=()

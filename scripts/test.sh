@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds with warnings as errors and runs every test, then again under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Windowed tests run on an Xvfb display started here.
+# UndefinedBehaviorSanitizer, then fuzzes the readers and writers for a few minutes. Windowed
+# tests run on an Xvfb display started here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,4 +23,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 lauf build/asan -DADRESSEN_SANITIZE=ON
+echo "== Fuzzing der Leser und Schreiber (je 60 s) =="
+scripts/fuzz.sh 60
 echo "Alle Tests bestanden."

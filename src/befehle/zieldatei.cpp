@@ -1,6 +1,7 @@
 #include "zieldatei.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,11 +113,24 @@ Zieldatei::Zieldatei(std::filesystem::path ziel, mode_t rechte) : ziel_(std::mov
     const std::string muster = (ordner / versteckt).string();
     std::vector<char> name(muster.begin(), muster.end());
     name.push_back('\0');
+    // A signal between creating the file and noting its name would leave the file behind;
+    // held back until then, it finds the name.
+    sigset_t signale, vorherigeMaske;
+    sigemptyset(&signale);
+    for (const int s : Signale)
+        sigaddset(&signale, s);
+    ::pthread_sigmask(SIG_BLOCK, &signale, &vorherigeMaske);
     const int fd = ::mkstemp(name.data());
-    if (fd < 0)
+    if (fd >= 0) {
+        arbeitsname_ = name.data();
+        platz_ = anmelden(arbeitsname_);
+    }
+    const int mkstempFehler = errno;
+    ::pthread_sigmask(SIG_SETMASK, &vorherigeMaske, nullptr);
+    if (fd < 0) {
+        errno = mkstempFehler;
         systemfehler("mkstemp");
-    arbeitsname_ = name.data();
-    platz_ = anmelden(arbeitsname_);
+    }
     const bool ok = ::fchmod(fd, rechte) == 0;
     const int fehler = errno;
     ::close(fd);
