@@ -17,6 +17,7 @@
 
 #include "anweisungen.h"
 #include "csv.h"
+#include "nummernstand.h"
 #include "sqlite3connection.h"
 #include "sqlquery.h"
 #include "sqltransaction.h"
@@ -218,7 +219,9 @@ ImportErgebnis importieren(SQLite3Connection& db, const Gelesen& gelesen,
         }
         long long naechste = 0;
         if (!eigeneNummern && !neu.empty()) {
-            query.setSQL(Anweisungen::NaechsteNummer);
+            // Past every number the file ever gave, not only past the rows there now.
+            nummernstandSichern(transaktion, query);
+            query.setSQL(Anweisungen::NaechsteNummerGemerkt);
             query.open();
             naechste = std::stoll(std::string(query.field(0)));
             query.close();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string_view>
+#include <utility>
 
 #include "spalten.h"
 
@@ -31,20 +32,95 @@ inline constexpr Anweisung Einfuegen{
 // real in a column without type, which the text alone never equals, and stays a rowid lookup
 // for an INTEGER PRIMARY KEY, whose affinity would turn "07" into 7; comparing the text then
 // keeps each number to its own row.
+#define ADRESSEN_NUMMER_GLEICH "ID IN (:id, CAST(:id AS NUMERIC)) AND CAST(ID AS TEXT) = :id"
+// ... and only while the row still reads as it did when it was shown (NULL as ""): an entry
+// changed or replaced meanwhile by another program is never overwritten or deleted unseen. The
+// check is part of the one statement, so nothing can slip in between.
+#define ADRESSEN_WIE_GEZEIGT                                        \
+    " AND coalesce(CAST(Vorname AS TEXT), '') = :gezeigt_vorname"   \
+    " AND coalesce(CAST(Nachname AS TEXT), '') = :gezeigt_nachname" \
+    " AND coalesce(CAST(Wohnort AS TEXT), '') = :gezeigt_wohnort"   \
+    " AND coalesce(CAST(Strasse AS TEXT), '') = :gezeigt_strasse"   \
+    " AND coalesce(CAST(EMail AS TEXT), '') = :gezeigt_email"       \
+    " AND coalesce(CAST(Datum AS TEXT), '') = :gezeigt_datum"
 inline constexpr Anweisung Aendern{
     "UPDATE Namen SET Nachname = :nachname, Vorname = :vorname, Wohnort = :wohnort, "
     "Strasse = :strasse, EMail = :email, Datum = :datum "
-    "WHERE ID IN (:id, CAST(:id AS NUMERIC)) AND CAST(ID AS TEXT) = :id",
+    "WHERE " ADRESSEN_NUMMER_GLEICH ADRESSEN_WIE_GEZEIGT,
     0};
 inline constexpr Anweisung Loeschen{
-    "DELETE FROM Namen WHERE ID IN (:id, CAST(:id AS NUMERIC)) AND CAST(ID AS TEXT) = :id", 0};
+    "DELETE FROM Namen WHERE " ADRESSEN_NUMMER_GLEICH ADRESSEN_WIE_GEZEIGT, 0};
+// Whether a row with that number is there at all, whatever it holds.
+inline constexpr Anweisung NummerVorhanden{
+    "SELECT count(*) FROM Namen WHERE " ADRESSEN_NUMMER_GLEICH, 1};
+#undef ADRESSEN_WIE_GEZEIGT
+#undef ADRESSEN_NUMMER_GLEICH
+
+// The parameter that carries a column's value as it was shown, for the check above.
+constexpr const char* gezeigtParameter(Spalte s) {
+    constexpr std::pair<Spalte, const char*> Namen[] = {
+        {Spalte::Vorname, ":gezeigt_vorname"}, {Spalte::Nachname, ":gezeigt_nachname"},
+        {Spalte::Wohnort, ":gezeigt_wohnort"}, {Spalte::Strasse, ":gezeigt_strasse"},
+        {Spalte::EMail, ":gezeigt_email"},     {Spalte::Datum, ":gezeigt_datum"},
+    };
+    for (const auto& [spalte, name] : Namen)
+        if (spalte == s)
+            return name;
+    return parameter(Spalte::ID);  // the number is compared through :id
+}
 
 // The next free number: one more than the highest whole-number ID (text or integer), 1 for none.
 // IDs of more than 18 digits are left out so that adding one cannot overflow.
+#define ADRESSEN_GANZE_ZAHL(x) \
+    "(" x " GLOB '[0-9]*' AND NOT " x " GLOB '*[^0-9]*' AND length(" x ") <= 18)"
 inline constexpr Anweisung NaechsteNummer{
-    "SELECT COALESCE(MAX(CAST(ID AS INTEGER)), 0) + 1 FROM Namen "
-    "WHERE ID GLOB '[0-9]*' AND NOT ID GLOB '*[^0-9]*' AND length(ID) <= 18",
+    "SELECT COALESCE(MAX(CAST(ID AS INTEGER)), 0) + 1 FROM Namen WHERE " ADRESSEN_GANZE_ZAHL("ID"),
     1};
+
+// The file remembers the highest number it ever gave, so that a number is never given twice: not
+// after the highest entry is deleted, not to two programs proposing the same number at once. The
+// memory is a table of one row kept up to date by triggers, which every SQLite client runs on
+// its own inserts too; nothing in it needs more than plain SQL, so other programs keep full use
+// of the file. Setting it up computes the memory from the rows once.
+inline constexpr Anweisung NummernstandVollstaendig{
+    "SELECT (SELECT count(*) FROM sqlite_master WHERE (type = 'table' AND name = 'Nummernstand') "
+    "OR (type = 'trigger' AND tbl_name = 'Namen' "
+    "AND name IN ('Nummernstand_neu', 'Nummernstand_geaendert'))) = 3",
+    1};
+inline constexpr Anweisung NummernstandBelegt{"SELECT EXISTS (SELECT 1 FROM Nummernstand)", 1};
+#define ADRESSEN_NUMMER_MERKEN \
+    "WHEN " ADRESSEN_GANZE_ZAHL("NEW.ID") " BEGIN UPDATE Nummernstand SET "      \
+    "Hoechste = CAST(NEW.ID AS INTEGER) WHERE Hoechste < CAST(NEW.ID AS INTEGER); END"
+inline constexpr Anweisung NummernstandEinrichten[] = {
+    {"CREATE TABLE IF NOT EXISTS Nummernstand (Hoechste INTEGER NOT NULL)", 0},
+    {"INSERT INTO Nummernstand SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM Nummernstand)", 0},
+    {"UPDATE Nummernstand SET Hoechste = max(Hoechste, (SELECT COALESCE(MAX(CAST(ID AS INTEGER)), "
+     "0) FROM Namen WHERE " ADRESSEN_GANZE_ZAHL("ID") "))",
+     0},
+    {"CREATE TRIGGER IF NOT EXISTS Nummernstand_neu AFTER INSERT ON Namen " ADRESSEN_NUMMER_MERKEN,
+     0},
+    {"CREATE TRIGGER IF NOT EXISTS Nummernstand_geaendert AFTER UPDATE OF ID ON "
+     "Namen " ADRESSEN_NUMMER_MERKEN,
+     0},
+};
+#undef ADRESSEN_NUMMER_MERKEN
+#define ADRESSEN_GEMERKT "(SELECT COALESCE(MAX(Hoechste), 0) FROM Nummernstand)"
+// The number "Neuer Eintrag" proposes: past every number given, and past every row's number.
+inline constexpr Anweisung NaechsteNummerGemerkt{
+    "SELECT max(" ADRESSEN_GEMERKT
+    ", (SELECT COALESCE(MAX(CAST(ID AS INTEGER)), 0) FROM Namen "
+    "WHERE " ADRESSEN_GANZE_ZAHL("ID") ")) + 1",
+    1};
+// The window's insert: under the proposed number while no entry was ever given it, otherwise
+// under the next free one (another program was quicker). It gives back the number used.
+#define ADRESSEN_FREI ADRESSEN_GANZE_ZAHL(":id") " AND CAST(:id AS INTEGER) > " ADRESSEN_GEMERKT
+inline constexpr Anweisung NeuerEintrag{
+    "INSERT INTO Namen SELECT CASE WHEN " ADRESSEN_FREI " THEN :id ELSE CAST(" ADRESSEN_GEMERKT
+    " + 1 AS TEXT) END, :vorname, :nachname, :wohnort, :strasse, :email, :datum RETURNING ID",
+    0};
+#undef ADRESSEN_FREI
+#undef ADRESSEN_GEMERKT
+#undef ADRESSEN_GANZE_ZAHL
 
 // Import and export. Whole numbers come first in numeric order, so that 10 follows 9 also where
 // the column holds them as text; anything else follows in the column's own order.
@@ -90,5 +166,6 @@ constexpr bool inTabellenfolge(std::string_view sql) {
     return true;
 }
 static_assert(inTabellenfolge(Einfuegen.sql));
+static_assert(inTabellenfolge(NeuerEintrag.sql));
 
 }  // namespace Anweisungen

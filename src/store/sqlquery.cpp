@@ -143,11 +143,12 @@ void SQLQuery::open() {
 void SQLQuery::execSQL() {
     close();
     geaendert_ = 0;
+    zurueck_.reset();
     mitAufraeumen([this] {
         prepare();
-        do
-            step();
-        while (!eof_);
+        for (step(); !eof_; step())
+            if (!zurueck_)
+                zurueck_ = std::string(spaltentext(stmt_.get(), 0));
     });
     geaendert_ = transaction_.database().rowsChanged();
     close();

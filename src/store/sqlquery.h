@@ -38,10 +38,12 @@ class SQLQuery {
     // Runs a row-returning statement and stands on its first row. Once the rows are read (at
     // end, or closed) a transaction the read started ends, unless it holds a change.
     void open();
-    // Runs a statement that returns no rows.
+    // Runs a statement that returns no rows, or only what its RETURNING clause gives back.
     void execSQL();
     // Rows the last execSQL inserted, changed or deleted.
     std::int64_t rowsAffected() const { return geaendert_; }
+    // The first column of the first row the last execSQL gave back, if it gave back any.
+    const std::optional<std::string>& returned() const { return zurueck_; }
     // Ends the current result set; nothing happens when none is open.
     void close() noexcept;
 
@@ -85,4 +87,5 @@ class SQLQuery {
     bool begonnen_ = false;  // the current statement sent "BEGIN"
     int spalten_ = 0;
     std::int64_t geaendert_ = 0;
+    std::optional<std::string> zurueck_;
 };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "fehlerschutz.h"
+#include "nummernstand.h"
 
 namespace {
 
@@ -79,6 +80,10 @@ void TForm1::FormCreate() {
         fenster_.beenden(1);
         return;
     }
+
+    // A file that cannot be written just now (read-only, locked) is still shown; the first
+    // change that needs the memory of given numbers sets it up, or reports why it cannot.
+    fehlerVon([this] { NummernstandSichern(); });
 
     for (const auto& h : Hinweise)
         fenster_.setzeHinweis(h.steuerelement, h.text);
@@ -154,8 +159,20 @@ void TForm1::ErgebnisLaden() {
 void TForm1::ZeileAnzeigen(int zeile) {
     if (zeile < 0 || zeile >= Zeilenzahl)
         throw std::out_of_range("Keine Zeile " + std::to_string(zeile) + " in der Liste");
-    for (Spalte s : AlleSpalten)
-        fenster_.setzeText(detailfeld(s), Zeilenpuffer_.wert(static_cast<std::size_t>(zeile), s));
+    Spaltenwerte<std::string> werte;
+    for (Spalte s : AlleSpalten) {
+        werte[s] = Zeilenpuffer_.wert(static_cast<std::size_t>(zeile), s);
+        fenster_.setzeText(detailfeld(s), werte[s]);
+    }
+    Gezeigt = std::move(werte);
+}
+
+// The list line of the entry with that number, -1 when the list has none.
+int TForm1::ZeileMitNummer(std::string_view nummer) const {
+    for (int i = 0; i < Zeilenzahl; ++i)
+        if (Zeilenpuffer_.wert(static_cast<std::size_t>(i), Spalte::ID) == nummer)
+            return i;
+    return -1;
 }
 
 void TForm1::DatenZeigen() {
@@ -230,26 +247,73 @@ void TForm1::ButtonZurueckClick() {
 // ---- Creating, changing, deleting ----
 
 // Runs the change set in SQLQuery1 and remembers it until a commit has put it in the file.
-void TForm1::AenderungAusfuehren(std::string beschreibung) {
+void TForm1::AenderungAusfuehren(std::string_view tat) {
     // SQLite rolls a transaction back on its own after some failures (a full disk, an I/O error);
     // what was remembered for it is gone from the transaction too.
-    if (!SQLite3Connection1.changePending())
+    if (!SQLite3Connection1.changePending()) {
         Ungespeichert.clear();
+        Ausstehend.clear();
+    }
     SQLQuery1.execSQL();
+    // An insert gives back the number it got, which may not be the one proposed.
+    if (const auto& nummer = SQLQuery1.returned())
+        fenster_.setzeText(Feld::EditNummer, *nummer);
     if (SQLQuery1.rowsAffected() > 0)
-        Ungespeichert.push_back(std::move(beschreibung));
+        Ungespeichert.push_back(EintragBenennen(tat));
+}
+
+// The entry shown, as it was read, for the check of changing and deleting; where the open
+// transaction changed it since, as the transaction holds it.
+std::vector<Wert> TForm1::WieGezeigt(const std::string& nummer) const {
+    const auto eigene = Ausstehend.find(nummer);
+    const Spaltenwerte<std::string>& werte = eigene != Ausstehend.end() ? eigene->second : *Gezeigt;
+    std::vector<Wert> ergebnis;
+    for (Spalte s : AlleSpalten)
+        if (s != Spalte::ID)
+            ergebnis.push_back({Anweisungen::gezeigtParameter(s), werte[s]});
+    return ergebnis;
+}
+
+bool TForm1::NummerVorhanden(const std::string& nummer) {
+    SQLQuery1.close();
+    SQLQuery1.setSQL(Anweisungen::NummerVorhanden, {{parameter(Spalte::ID), nummer}});
+    SQLQuery1.open();
+    const bool vorhanden = SQLQuery1.field(0) != "0";
+    SQLQuery1.close();
+    return vorhanden;
+}
+
+// The entry with that number is no longer the one shown: nothing was written. The user is told,
+// and the list shows the entry as it is now, its line selected.
+void TForm1::AndersAlsGezeigt(const std::string& nummer, const char* folge) {
+    fenster_.nachricht("Der Eintrag " + nummer +
+                       " wurde inzwischen geändert oder durch einen anderen ersetzt" + folge +
+                       "\r\nDie Liste wird neu geladen und zeigt ihn, wie er jetzt ist.");
+    ErstenAuswaehlen = false;
+    DatenZeigen();
+    const int zeile = ZeileMitNummer(nummer);
+    if (zeile >= 0)
+        fenster_.listeAuswaehlen(zeile);
+}
+
+void TForm1::NummernstandSichern() {
+    SQLQuery1.close();
+    nummernstandSichern(SQLTransaction1, SQLQuery1);
 }
 
 void TForm1::Festschreiben() {
     SQLTransaction1.commit();
     Ungespeichert.clear();
+    Ausstehend.clear();
 }
 
 void TForm1::ButtonNeuClick() {
     // Read before touching the window: if the file cannot be read, nothing has changed.
     // One more than the highest number, not the row count: that may be a number in use.
+    // Without the memory (a file that cannot be written) the rows alone tell.
+    const bool gemerkt = !fehlerVon([this] { NummernstandSichern(); });
     SQLQuery1.close();
-    SQLQuery1.setSQL(Anweisungen::NaechsteNummer);
+    SQLQuery1.setSQL(gemerkt ? Anweisungen::NaechsteNummerGemerkt : Anweisungen::NaechsteNummer);
     SQLQuery1.open();
     const std::string vorschlag(SQLQuery1.field(0));
     SQLQuery1.close();
@@ -269,6 +333,7 @@ std::vector<Wert> TForm1::Eintragswerte() const {
 }
 
 void TForm1::DetailsLeeren(bool mitDatum) {
+    Gezeigt.reset();
     for (Spalte s : AlleSpalten)
         if (mitDatum || s != Spalte::Datum)
             fenster_.setzeText(detailfeld(s), "");
@@ -281,27 +346,58 @@ std::string TForm1::EintragBenennen(std::string_view tat) const {
 }
 
 void TForm1::ButtonHinzuClick() {
+    NummernstandSichern();
+    const std::string vorschlag = fenster_.text(Feld::EditNummer);
     SQLQuery1.close();
-    SQLQuery1.setSQL(Anweisungen::Einfuegen, Eintragswerte());
-    AenderungAusfuehren(EintragBenennen("hinzufügen"));
+    SQLQuery1.setSQL(Anweisungen::NeuerEintrag, Eintragswerte());
+    AenderungAusfuehren("hinzufügen");
+    const std::string nummer = fenster_.text(Feld::EditNummer);
 
     DetailsLeeren(false);
     Festschreiben();
 
     ErstenAuswaehlen = true;
     DatenZeigen();
+    // Another program took the proposed number meanwhile: the entry got the next free one, and
+    // the window shows it, so the user sees under which number it was saved.
+    if (nummer != vorschlag) {
+        if (const int zeile = ZeileMitNummer(nummer); zeile >= 0) {
+            fenster_.listeAuswaehlen(zeile);
+            ZeileAnzeigen(zeile);
+        }
+    }
     fenster_.hinzuZeigen(false);
 }
 
 void TForm1::ButtonAendernClick() {
     SQLQuery1.close();
     const std::string nummer = fenster_.text(Feld::EditNummer);
-    SQLQuery1.setSQL(Anweisungen::Aendern, Eintragswerte());
-    AenderungAusfuehren(EintragBenennen("ändern"));
-    // Deleted meanwhile, here or by another program: reported before the fields are cleared,
-    // so that what was typed is still there. An empty number names no entry and stays silent.
-    if (SQLQuery1.rowsAffected() == 0 && !nummer.empty())
-        throw std::runtime_error("Der Eintrag " + nummer + " existiert nicht mehr");
+    // Only an entry the fields show can be changed: after "Neuer Eintrag" the number may already
+    // belong to an entry the user never saw.
+    const bool gezeigt = Gezeigt && (*Gezeigt)[Spalte::ID] == nummer;
+    bool getroffen = false;
+    if (gezeigt) {
+        std::vector<Wert> werte = Eintragswerte();
+        Spaltenwerte<std::string> neu;
+        for (std::size_t i = 0; i < SpaltenZahl; ++i)
+            neu[i] = werte[i].text;
+        for (Wert& w : WieGezeigt(nummer))
+            werte.push_back(std::move(w));
+        SQLQuery1.setSQL(Anweisungen::Aendern, std::move(werte));
+        AenderungAusfuehren("ändern");
+        getroffen = SQLQuery1.rowsAffected() > 0;
+        if (getroffen)
+            Ausstehend.insert_or_assign(nummer, std::move(neu));
+    }
+    // Reported before the fields are cleared, so that what was typed is still there. An empty
+    // number names no entry and stays silent.
+    if (!getroffen && (gezeigt || !nummer.empty())) {
+        if (!NummerVorhanden(nummer))
+            throw std::runtime_error("Der Eintrag " + nummer + " existiert nicht mehr");
+        AndersAlsGezeigt(nummer,
+                         "; Ihre Änderung ist nicht gespeichert und steht noch in den Feldern.");
+        return;
+    }
 
     DetailsLeeren(true);
     Festschreiben();
@@ -316,10 +412,27 @@ void TForm1::ButtonLoeschenClick() {
     if (fenster_.frage("Bestätigung", frage, {Knopf::Ja, Knopf::Nein}, Knopf::Nein) != Knopf::Ja)
         return;
 
-    SQLQuery1.close();
-    SQLQuery1.setSQL(Anweisungen::Loeschen,
-                     {{parameter(Spalte::ID), fenster_.text(Feld::EditNummer)}});
-    AenderungAusfuehren(EintragBenennen("löschen"));
+    // The memory of given numbers must hold the number before it can go from the rows.
+    NummernstandSichern();
+    const std::string nummer = fenster_.text(Feld::EditNummer);
+    const bool gezeigt = Gezeigt && (*Gezeigt)[Spalte::ID] == nummer;
+    bool getroffen = false;
+    if (gezeigt) {
+        std::vector<Wert> werte = WieGezeigt(nummer);
+        werte.push_back({parameter(Spalte::ID), nummer});
+        SQLQuery1.close();
+        SQLQuery1.setSQL(Anweisungen::Loeschen, std::move(werte));
+        AenderungAusfuehren("löschen");
+        getroffen = SQLQuery1.rowsAffected() > 0;
+    }
+    // An entry already gone needs no word; one that is there but no longer the one shown does.
+    if (!getroffen && (gezeigt || !nummer.empty()) && NummerVorhanden(nummer)) {
+        AndersAlsGezeigt(nummer, " und ist nicht gelöscht.");
+        const int zeile = fenster_.listeAuswahl();
+        if (zeile >= 0)
+            ZeileAnzeigen(zeile);
+        return;
+    }
     Festschreiben();
     DatenZeigen();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,7 +83,12 @@ class TForm1 {
     void DetailsLeeren(bool mitDatum);
     void Suchen(const Anweisung& anweisung);
     std::string EintragBenennen(std::string_view tat) const;
-    void AenderungAusfuehren(std::string beschreibung);
+    void AenderungAusfuehren(std::string_view tat);
+    std::vector<Wert> WieGezeigt(const std::string& nummer) const;
+    bool NummerVorhanden(const std::string& nummer);
+    void AndersAlsGezeigt(const std::string& nummer, const char* folge);
+    int ZeileMitNummer(std::string_view nummer) const;
+    void NummernstandSichern();
     void Festschreiben();
     std::string Zeitstempel() const;
     std::string Uhrzeit(const Zeitpunkt& t, bool mitSekunden) const;
@@ -103,6 +111,12 @@ class TForm1 {
     bool SortAufsteigend = false;
     bool SortNachNummer = false;
     bool ErstenAuswaehlen = false;
+    // The entry the detail fields show, as it was read: changing and deleting act only while the
+    // row still holds these values. Nothing when the fields show no entry.
+    std::optional<Spaltenwerte<std::string>> Gezeigt;
     // What the open transaction holds that is not yet in the file, as the user would name it.
     std::vector<std::string> Ungespeichert;
+    // Entries the open transaction changed, as it left them: after a failed commit the list still
+    // shows them as they were, and a further change of one goes on from the transaction's state.
+    std::map<std::string, Spaltenwerte<std::string>, std::less<>> Ausstehend;
 };

@@ -97,6 +97,17 @@ TEST_P(ImportTest, VCardBekommtDieNaechstenNummernUndDenStempel) {
                            "Straße des 17. Juni 5\nHinterhaus", "guenther@example.org", Stempel}));
 }
 
+// The file remembers the numbers it gave: an entry imported again after its deletion gets a new
+// number, not the deleted one.
+TEST_P(ImportTest, EineGeloeschteNummerWirdNichtWiederVergeben) {
+    erzeuge({{"1", "Ute", "Berg", "", "", "", ""}, {"10", "Eva", "Lang", "", "", "", ""}});
+    importiere(fixture("telefon.vcf"));
+    ASSERT_EQ(testhilfen::zeilen(datei).back()[0], "12");
+    testhilfen::sql(datei, "DELETE FROM Namen WHERE ID IN (12, '12')");
+    EXPECT_EQ(importiere(fixture("telefon.vcf")).ersteNummer, "13");
+    EXPECT_EQ(testhilfen::zeilen(datei).back()[0], "13");
+}
+
 TEST_P(ImportTest, GleicheEintraegeWerdenUebersprungenAuchInDerselbenDatei) {
     erzeuge({});
     const Gelesen g = gelesenAus({

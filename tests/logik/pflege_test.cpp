@@ -30,12 +30,8 @@ class Pflege : public ::testing::TestWithParam<Schema>, public Programm {
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(BeideSchemata, Pflege,
-                         ::testing::Values(Schema::IntegerPrimaryKey, Schema::OhneTypen),
-                         [](const auto& info) {
-                             return info.param == Schema::IntegerPrimaryKey ? "IntegerPrimaryKey"
-                                                                            : "OhneTypen";
-                         });
+INSTANTIATE_TEST_SUITE_P(BeideSchemata, Pflege, ::testing::ValuesIn(testhilfen::BeideSchemata),
+                         testhilfen::SchemaName{});
 
 TEST_P(Pflege, NeuAndHinzufuegenStoreTheEntryWithItsStampAndSelectTheFirst) {
     starte(GetParam(), Drei);
@@ -163,7 +159,8 @@ TEST_P(Pflege, AwkwardValuesAreStoredAndShownExactlyAsTyped) {
         form->ButtonHinzuClick();
 
         // And the same value over entry 1 by a change.
-        fenster.feld(Feld::EditNummer) = "1";
+        const auto liste = fenster.nummern();
+        klicke(static_cast<int>(std::find(liste.begin(), liste.end(), "1") - liste.begin()));
         for (Feld f : Eingaben)
             fenster.feld(f) = wert;
         form->ButtonAendernClick();
@@ -311,20 +308,23 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Hinzufuegen, AFailingInsertLeavesTheFieldsAndTheButtonForAnotherTry) {
     Programm p;
     p.starte(Schema::IntegerPrimaryKey, Drei);
+    // A rule of the file that refuses this entry.
+    testhilfen::sql(p.datei,
+                    "CREATE TRIGGER keinBauer BEFORE INSERT ON Namen "
+                    "WHEN NEW.Nachname = 'Bauer' BEGIN SELECT RAISE(ABORT, 'kein Bauer'); END");
     p.form->ButtonNeuClick();
-    const Zeile eingabe{"1", "Dora", "Bauer", "51105 Köln", "Ring 4", "d@example.de", ""};
-    p.fenster.setzeDetails(eingabe);  // a number already in use
+    const Zeile eingabe{"4", "Dora", "Bauer", "51105 Köln", "Ring 4", "d@example.de", ""};
+    p.fenster.setzeDetails(eingabe);
     const auto liste = p.fenster.liste;
     abgesichert(p.fenster, [&] { p.form->ButtonHinzuClick(); });
 
-    EXPECT_EQ(p.fenster.fehler,
-              std::vector<std::string>{"SQLite3Connection1 : UNIQUE constraint failed: Namen.ID"});
+    EXPECT_EQ(p.fenster.fehler, std::vector<std::string>{"SQLite3Connection1 : kein Bauer"});
     EXPECT_EQ(p.fenster.details(), alsFelder(eingabe));
     EXPECT_TRUE(p.fenster.hinzuSichtbar);
     EXPECT_EQ(p.fenster.liste, liste);
     EXPECT_EQ(imFile(p.datei), nachNummer(Drei));
 
-    p.fenster.feld(Feld::EditNummer) = "4";
+    p.fenster.feld(Feld::EditNachname) = "Baumann";
     p.form->ButtonHinzuClick();
     EXPECT_EQ(zeilen(p.datei).size(), 4u);
     EXPECT_FALSE(p.fenster.hinzuSichtbar);

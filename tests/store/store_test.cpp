@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "datenbankfehler.h"
+#include "nummernstand.h"
 #include "sqlite3connection.h"
 #include "sqlquery.h"
 #include "sqltransaction.h"
@@ -25,6 +26,27 @@ std::vector<Wert> werteVon(const Zeile& z) {
     std::vector<Wert> werte;
     for (Spalte s : AlleSpalten)
         werte.push_back({parameter(s), z[s]});
+    return werte;
+}
+
+// A row as it was shown, for the check of changing and deleting.
+std::vector<Wert> gezeigt(const Zeile& z) {
+    std::vector<Wert> werte;
+    for (Spalte s : AlleSpalten)
+        if (s != Spalte::ID)
+            werte.push_back({Anweisungen::gezeigtParameter(s), z[s]});
+    return werte;
+}
+// The values of a change of row `alt` to `neu`, and of deleting `alt`.
+std::vector<Wert> aendern(const Zeile& neu, const Zeile& alt) {
+    std::vector<Wert> werte = werteVon(neu);
+    for (Wert& w : gezeigt(alt))
+        werte.push_back(std::move(w));
+    return werte;
+}
+std::vector<Wert> loeschen(const Zeile& alt) {
+    std::vector<Wert> werte = gezeigt(alt);
+    werte.push_back({parameter(Spalte::ID), alt[Spalte::ID]});
     return werte;
 }
 
@@ -149,8 +171,9 @@ TEST_F(Store, AStatementThatChangesNothingKeepsOnlyAChangeAlreadyPending) {
     };
     const Fall faelle[] = {
         {"update of a missing number", Anweisungen::Aendern,
-         werteVon({"99", "x", "x", "", "", "", ""}), ""},
-        {"delete of a missing number", Anweisungen::Loeschen, {{parameter(Spalte::ID), "99"}}, ""},
+         aendern({"99", "x", "x", "", "", "", ""}, {"99", "", "", "", "", "", ""}), ""},
+        {"delete of a missing number", Anweisungen::Loeschen,
+         loeschen({"99", "", "", "", "", "", ""}), ""},
         {"insert of a number in use", Anweisungen::Einfuegen,
          werteVon({"1", "", "", "", "", "", ""}),
          "SQLite3Connection1 : UNIQUE constraint failed: Namen.ID"},
@@ -174,7 +197,7 @@ TEST_F(Store, AStatementThatChangesNothingKeepsOnlyAChangeAlreadyPending) {
             EXPECT_EQ(k.verbindung.changePending(), schonGeaendert);
             EXPECT_EQ(k.transaktion.active(), schonGeaendert);
             Komponenten andere(d);
-            andere.abfrage.setSQL(Anweisungen::Loeschen, {{parameter(Spalte::ID), "1"}});
+            andere.abfrage.setSQL(Anweisungen::Loeschen, loeschen(Anna));
             if (schonGeaendert) {
                 andere.verbindung.setBusyTimeout(std::chrono::milliseconds(0));
                 EXPECT_EQ(fehlerVon([&] { andere.abfrage.execSQL(); }).meldung,
@@ -406,14 +429,15 @@ TEST_F(Store, ANumberReachesOnlyTheRowsThatShowItInTheList) {
     const auto mitTypen = [](const std::string& d) {
         erzeugeDatenbank(d, Schema::IntegerPrimaryKey,
                          {{"7", "", "a", "", "", "", ""},
-                          {"17", "", "b", "", "", "", ""},
-                          {"70", "", "c", "", "", "", ""}});
+                          {"17", "", "a", "", "", "", ""},
+                          {"70", "", "a", "", "", "", ""}});
     };
+    // Rows alike but for the number, so that the check of the shown values reaches them all.
     const auto ohneTypen = [](const std::string& d) {
         erzeugeDatenbank(d, Schema::OhneTypen);
         sql(d,
-            "INSERT INTO Namen VALUES (7, '', 'a', '', '', '', ''), ('07', '', 'b', '', '', "
-            "'', ''), (7.0, '', 'c', '', '', '', ''), ('17', '', 'd', '', '', '', '')");
+            "INSERT INTO Namen VALUES (7, '', 'a', '', '', '', ''), ('07', '', 'a', '', '', "
+            "'', ''), (7.0, '', 'a', '', '', '', ''), ('17', '', 'a', '', '', '', '')");
     };
     struct Fall {
         const char* name;
@@ -437,18 +461,24 @@ TEST_F(Store, ANumberReachesOnlyTheRowsThatShowItInTheList) {
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
+        const Zeile wieGezeigt{f.nummer, "", "a", "", "", "", ""};
+        {
+            TempVerzeichnis eigenes;
+            const std::string d = eigenes.datei("Adressen.db");
+            f.anlegen(d);
+            Komponenten k(d);
+            k.abfrage.setSQL(Anweisungen::Aendern,
+                             aendern({f.nummer, "x", "Neu", "o", "s", "m", "d"}, wieGezeigt));
+            k.abfrage.execSQL();
+            k.transaktion.commit();
+            EXPECT_EQ(nummern(d, "Nachname = 'Neu'"), f.erreicht);
+        }
         TempVerzeichnis eigenes;
         const std::string d = eigenes.datei("Adressen.db");
         f.anlegen(d);
         const auto vorher = nummern(d, "1");
         Komponenten k(d);
-        k.abfrage.setSQL(Anweisungen::Aendern,
-                         werteVon({f.nummer, "x", "Neu", "o", "s", "m", "d"}));
-        k.abfrage.execSQL();
-        k.transaktion.commit();
-        EXPECT_EQ(nummern(d, "Nachname = 'Neu'"), f.erreicht);
-
-        k.abfrage.setSQL(Anweisungen::Loeschen, {{parameter(Spalte::ID), f.nummer}});
+        k.abfrage.setSQL(Anweisungen::Loeschen, loeschen(wieGezeigt));
         k.abfrage.execSQL();
         k.transaktion.commit();
         std::vector<std::string> rest;
@@ -502,3 +532,191 @@ TEST_F(Store, TheStatementCanOnlyBeReplacedWhileClosed) {
 }
 
 }  // namespace
+
+// Changing and deleting reach the row only while it reads as it did when it was shown: a row
+// another program changed or replaced meanwhile is left alone. Still one rowid lookup.
+TEST(WieGezeigt, ChangeAndDeleteReachTheRowOnlyWhileItReadsAsShown) {
+    const Zeile gezeigtVon{
+        "4", "Dora", "Eck", "50667 Köln", "Ring 4", "d@example.de", "07.02.2018 14:03:59"};
+    struct Fall {
+        const char* name;
+        const char* imFile;  // the row's values as the other program left them, SQL
+        bool erreicht;
+    };
+    const Fall faelle[] = {
+        {"unchanged",
+         "'Dora', 'Eck', '50667 Köln', 'Ring 4', 'd@example.de', '07.02.2018 14:03:59'", true},
+        {"first name",
+         "'Dorothea', 'Eck', '50667 Köln', 'Ring 4', 'd@example.de', "
+         "'07.02.2018 14:03:59'",
+         false},
+        {"surname", "'Dora', 'Ecke', '50667 Köln', 'Ring 4', 'd@example.de', '07.02.2018 14:03:59'",
+         false},
+        {"place", "'Dora', 'Eck', '50668 Köln', 'Ring 4', 'd@example.de', '07.02.2018 14:03:59'",
+         false},
+        {"street", "'Dora', 'Eck', '50667 Köln', 'Ring 5', 'd@example.de', '07.02.2018 14:03:59'",
+         false},
+        {"e-mail", "'Dora', 'Eck', '50667 Köln', 'Ring 4', 'e@example.de', '07.02.2018 14:03:59'",
+         false},
+        {"only the stamp",
+         "'Dora', 'Eck', '50667 Köln', 'Ring 4', 'd@example.de', "
+         "'07.02.2018 14:04:00'",
+         false},
+        {"another entry under the number", "'Carl', 'Adler', '', '', '', ''", false},
+    };
+    for (const Schema schema : {Schema::IntegerPrimaryKey, Schema::OhneTypen}) {
+        for (const Fall& f : faelle) {
+            for (const bool loeschend : {false, true}) {
+                SCOPED_TRACE(std::string(f.name) + (loeschend ? ", delete" : ", change") +
+                             (schema == Schema::OhneTypen ? ", untyped" : ""));
+                TempVerzeichnis tmp;
+                const std::string d = tmp.datei("Adressen.db");
+                erzeugeDatenbank(d, schema, {Anna});
+                sql(d, std::string("INSERT INTO Namen VALUES ('4', ") + f.imFile + ")");
+                const auto vorher = zeilen(d);
+                Komponenten k(d);
+                const Zeile neu{"4", "x", "Neu", "o", "s", "m", "d"};
+                k.abfrage.setSQL(loeschend ? Anweisungen::Loeschen : Anweisungen::Aendern,
+                                 loeschend ? loeschen(gezeigtVon) : aendern(neu, gezeigtVon));
+                k.abfrage.execSQL();
+                k.transaktion.commit();
+                EXPECT_EQ(k.abfrage.rowsAffected(), f.erreicht ? 1 : 0);
+                if (!f.erreicht)
+                    EXPECT_EQ(zeilen(d), vorher);
+                else if (loeschend)
+                    EXPECT_EQ(zeilen(d), std::vector<Zeile>{Anna});
+                else
+                    EXPECT_EQ(zeilen(d), (std::vector<Zeile>{Anna, neu}));
+            }
+        }
+    }
+}
+
+TEST(WieGezeigt, NullIsShownAsEmptyTextAndStillMatches) {
+    TempVerzeichnis tmp;
+    const std::string d = tmp.datei("Adressen.db");
+    erzeugeDatenbank(d, Schema::IntegerPrimaryKey);
+    sql(d, "INSERT INTO Namen VALUES (4, NULL, 'Eck', NULL, NULL, NULL, NULL)");
+    Komponenten k(d);
+    k.abfrage.setSQL(Anweisungen::Aendern, aendern({"4", "Dora", "Eck", "", "", "", ""},
+                                                   {"4", "", "Eck", "", "", "", ""}));
+    k.abfrage.execSQL();
+    k.transaktion.commit();
+    EXPECT_EQ(k.abfrage.rowsAffected(), 1);
+}
+
+TEST(WieGezeigt, ChangeAndDeleteAreStillARowidLookup) {
+    TempVerzeichnis tmp;
+    const std::string d = tmp.datei("Adressen.db");
+    erzeugeDatenbank(d, Schema::IntegerPrimaryKey, {Anna});
+    for (const Anweisung& a : {Anweisungen::Aendern, Anweisungen::Loeschen}) {
+        SCOPED_TRACE(a.sql);
+        std::string plan;
+        for (const auto& z : abfrage(d, std::string("EXPLAIN QUERY PLAN ") + a.sql))
+            plan += z.back() + "\n";
+        EXPECT_NE(plan.find("USING INTEGER PRIMARY KEY (rowid=?)"), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("SCAN"), std::string::npos) << plan;
+    }
+}
+
+// The file remembers the highest number it ever gave, whoever gave it: the memory is set up
+// from the rows once, and from then on every SQLite client keeps it, through the triggers.
+class Nummernstand : public ::testing::TestWithParam<Schema> {
+  protected:
+    TempVerzeichnis tmp;
+    std::string datei = tmp.datei("Adressen.db");
+
+    std::string gemerkt() { return abfrage(datei, "SELECT Hoechste FROM Nummernstand")[0][0]; }
+    std::string vorschlag(Komponenten& k) {
+        return k.lesen(Anweisungen::NaechsteNummerGemerkt)[0][0];
+    }
+    // The window's insert with that proposal; the number the entry got.
+    std::string neu(Komponenten& k, const std::string& vorschlag) {
+        k.abfrage.close();
+        k.abfrage.setSQL(Anweisungen::NeuerEintrag,
+                         werteVon({vorschlag, "Dora", "Eck", "", "", "", ""}));
+        k.abfrage.execSQL();
+        k.transaktion.commit();
+        EXPECT_EQ(k.abfrage.rowsAffected(), 1);
+        return k.abfrage.returned().value_or("(keine)");
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(BeideSchemata, Nummernstand,
+                         ::testing::ValuesIn(testhilfen::BeideSchemata), testhilfen::SchemaName{});
+
+TEST_P(Nummernstand, IsSetUpFromTheRowsAndKeptByEveryClient) {
+    erzeugeDatenbank(datei, GetParam(),
+                     {{"9", "", "", "", "", "", ""},
+                      {"12", "", "", "", "", "", ""},
+                      {"3", "", "", "", "", "", ""}});
+    if (GetParam() == Schema::OhneTypen)
+        sql(datei,
+            "INSERT INTO Namen VALUES ('abc', '', '', '', '', '', ''), "
+            "('-50', '', '', '', '', '', ''), ('3.5e2', '', '', '', '', '', '')");
+    Komponenten k(datei);
+    nummernstandSichern(k.transaktion, k.abfrage);
+    EXPECT_FALSE(k.transaktion.active());
+    EXPECT_EQ(gemerkt(), "12");
+
+    // Another program, straight through the library: its inserts and changes of numbers count,
+    // its deletes take nothing back.
+    Fremdverbindung andere(datei);
+    ASSERT_EQ(andere.ausfuehren("INSERT INTO Namen VALUES (20, 'a', '', '', '', '', '')"), "");
+    EXPECT_EQ(gemerkt(), "20");
+    ASSERT_EQ(andere.ausfuehren("DELETE FROM Namen WHERE ID = 20"), "");
+    ASSERT_EQ(andere.ausfuehren("UPDATE Namen SET ID = 30 WHERE ID IN (9, '9')"), "");
+    EXPECT_EQ(gemerkt(), "30");
+    ASSERT_EQ(andere.ausfuehren("DELETE FROM Namen WHERE ID = 30"), "");
+    // A row without a number: an INTEGER PRIMARY KEY gives it one more than the highest row.
+    ASSERT_EQ(andere.ausfuehren("INSERT INTO Namen (Vorname) VALUES ('ohne')"), "");
+    EXPECT_EQ(gemerkt(), "30");
+    EXPECT_EQ(vorschlag(k), "31");
+    // Setting it up again on a complete memory changes nothing.
+    nummernstandSichern(k.transaktion, k.abfrage);
+    EXPECT_EQ(gemerkt(), "30");
+    // The file stays fully usable by a client that knows nothing of it.
+    EXPECT_EQ(andere.abfrage("PRAGMA integrity_check"),
+              (std::vector<std::vector<std::string>>{{"ok"}}));
+    EXPECT_EQ(
+        andere.abfrage("SELECT count(*) FROM Namen"),
+        (std::vector<std::vector<std::string>>{{GetParam() == Schema::OhneTypen ? "6" : "3"}}));
+}
+
+TEST_P(Nummernstand, TheInsertTakesTheNextFreeNumberWhenTheProposedOneWasGiven) {
+    erzeugeDatenbank(datei, GetParam(), {{"1", "", "", "", "", "", ""}});
+    Komponenten a(datei);
+    Komponenten b(datei);
+    nummernstandSichern(a.transaktion, a.abfrage);
+    // Both propose 2; the second to save gets 3.
+    ASSERT_EQ(vorschlag(a), "2");
+    ASSERT_EQ(vorschlag(b), "2");
+    EXPECT_EQ(neu(a, "2"), "2");
+    EXPECT_EQ(neu(b, "2"), "3");
+    // The highest entry deleted: its number is not given again.
+    sql(datei, "DELETE FROM Namen WHERE ID IN (2, 3, '2', '3')");
+    EXPECT_EQ(vorschlag(a), "4");
+    EXPECT_EQ(neu(a, "2"), "4");
+    std::vector<std::string> nummern;
+    for (const Zeile& z : zeilen(datei))
+        nummern.push_back(z[Spalte::ID]);
+    EXPECT_EQ(nummern, (std::vector<std::string>{"1", "4"}));
+}
+
+// The memory is complete: setting it up only reads, so a start never waits for a writer.
+TEST_P(Nummernstand, ACompleteMemoryIsOnlyRead) {
+    erzeugeDatenbank(datei, GetParam(), {{"1", "", "", "", "", "", ""}});
+    {
+        Komponenten k(datei);
+        nummernstandSichern(k.transaktion, k.abfrage);
+    }
+    Fremdverbindung andere(datei);
+    ASSERT_EQ(andere.ausfuehren("BEGIN IMMEDIATE"), "");
+    Komponenten k(datei);
+    k.verbindung.setBusyTimeout(std::chrono::milliseconds(0));
+    EXPECT_NO_THROW(nummernstandSichern(k.transaktion, k.abfrage));
+    // A memory another program removed is set up again, once it can write.
+    ASSERT_EQ(andere.ausfuehren("DELETE FROM Nummernstand; COMMIT"), "");
+    nummernstandSichern(k.transaktion, k.abfrage);
+    EXPECT_EQ(gemerkt(), "1");
+}

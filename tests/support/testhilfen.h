@@ -45,6 +45,14 @@ enum class Schema {
     IntegerPrimaryKey,  // ID INTEGER PRIMARY KEY, the other columns TEXT
     OhneTypen,          // seven columns without types or constraints
 };
+inline constexpr std::array<Schema, 2> BeideSchemata{Schema::IntegerPrimaryKey, Schema::OhneTypen};
+// Names the cases of a test run on both table kinds (a test parameter's info in, its name out).
+struct SchemaName {
+    template <class Info>
+    std::string operator()(const Info& info) const {
+        return info.param == Schema::IntegerPrimaryKey ? "IntegerPrimaryKey" : "OhneTypen";
+    }
+};
 
 // Another process's connection to the file, straight through the SQLite library (not through
 // the program's store) and without busy timeout: it fails at once where the file is locked.

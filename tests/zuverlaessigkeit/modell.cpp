@@ -100,7 +100,43 @@ bool Modell::trifft(const Zeile& z, const std::string& nummer) const {
     return z.w[Spalte::ID] == nummer;
 }
 
+long long Modell::hoechsteZeile() const {
+    long long hoechste = 0;
+    for (const Zeile& z : tabelle)
+        if (ganzzahl(z.w[Spalte::ID]) && z.w[Spalte::ID].size() <= 18)
+            hoechste = std::max(hoechste, std::stoll(z.w[Spalte::ID]));
+    return hoechste;
+}
+
+bool Modell::gezeigt(const std::string& nummer) const {
+    return !gezeigt_.empty() && gezeigt_[0] == nummer;
+}
+
+bool Modell::wieGezeigt(const Zeile& z) const {
+    for (std::size_t s = 1; s < 7; ++s)
+        if (z.w[s] != gezeigt_[s])
+            return false;
+    return true;
+}
+
+int Modell::zeileMit(const std::string& nummer) const {
+    for (std::size_t i = 0; i < puffer.size(); ++i)
+        if (puffer[i][Spalte::ID] == nummer)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void Modell::andersAlsGezeigt(const std::string& nummer, const char* folge) {
+    nachrichten.push_back("Der Eintrag " + nummer +
+                          " wurde inzwischen geändert oder durch einen anderen ersetzt" + folge +
+                          "\r\nDie Liste wird neu geladen und zeigt ihn, wie er jetzt ist.");
+    erst = false;
+    datenZeigen();
+    auswahl = zeileMit(nummer);
+}
+
 void Modell::formCreate() {
+    vergeben_ = hoechsteZeile();
     timer();
     sortAuf = false;
     sortNum = true;
@@ -126,8 +162,11 @@ void Modell::laden(const std::vector<const Zeile*>& zeilen) {
 }
 
 void Modell::zeigen(int i) {
-    for (std::size_t s = 0; s < 7; ++s)
+    gezeigt_.clear();
+    for (std::size_t s = 0; s < 7; ++s) {
         felder[s] = puffer[static_cast<std::size_t>(i)][s];
+        gezeigt_.push_back(felder[s]);
+    }
 }
 
 void Modell::datenZeigen() {
@@ -201,60 +240,71 @@ void Modell::nummer() {
 }
 
 void Modell::neu() {
-    // One more than the highest number made of digits alone (at most 18), 1 without one.
-    long long hoechste = 0;
-    for (const Zeile& z : tabelle)
-        if (ganzzahl(z.w[Spalte::ID]) && z.w[Spalte::ID].size() <= 18)
-            hoechste = std::max(hoechste, std::stoll(z.w[Spalte::ID]));
+    // One more than the highest number ever given or in a row (digits alone, at most 18).
     hinzu = true;
     for (std::size_t s = 0; s < 7; ++s)
         felder[s].clear();
-    felder[0] = std::to_string(hoechste + 1);
+    gezeigt_.clear();
+    felder[0] = std::to_string(std::max(vergeben_, hoechsteZeile()) + 1);
 }
 
 void Modell::hinzufuegen() {
-    Werte w{felder[0], felder[1], felder[2], felder[3], felder[4], felder[5], stempel()};
+    // The number shown while no entry was ever given it; otherwise, and for a number that is
+    // none (the fields emptied by a change), the next free one.
+    const std::string vorschlag = felder[0];
+    const bool frei =
+        ganzzahl(vorschlag) && vorschlag.size() <= 18 && std::stoll(vorschlag) > vergeben_;
+    std::string nummer = frei ? vorschlag : std::to_string(vergeben_ + 1);
     std::int64_t rowid = 1;
     if (mitSchluessel_) {
-        // The number becomes the rowid; the proposals are plain decimal numbers or empty.
-        if (!ganzzahl(w[Spalte::ID]) || (w[Spalte::ID].size() > 1 && w[Spalte::ID][0] == '0')) {
-            fehler.push_back("SQLite3Connection1 : datatype mismatch");
-            return;
-        }
-        rowid = std::stoll(w[Spalte::ID]);
-        for (const Zeile& z : tabelle)
-            if (z.rowid == rowid) {
-                fehler.push_back("SQLite3Connection1 : UNIQUE constraint failed: Namen.ID");
-                return;
-            }
+        rowid = std::stoll(nummer);
+        nummer = std::to_string(rowid);
     } else if (!tabelle.empty()) {
         rowid = tabelle.back().rowid + 1;
     }
+    vergeben_ = std::max(vergeben_, std::stoll(nummer));
+    Werte w{nummer, felder[1], felder[2], felder[3], felder[4], felder[5], stempel()};
     tabelle.push_back({rowid, w});
     std::sort(tabelle.begin(), tabelle.end(),
               [](const Zeile& a, const Zeile& b) { return a.rowid < b.rowid; });
     for (std::size_t s = 0; s < 6; ++s)
         felder[s].clear();
+    gezeigt_.clear();
     erst = true;
     datenZeigen();
+    if (nummer != vorschlag) {
+        const int i = zeileMit(nummer);
+        if (i >= 0) {
+            auswahl = i;
+            zeigen(i);
+        }
+    }
     hinzu = false;
 }
 
 void Modell::aendern() {
     const std::string nummer = felder[0];
+    const bool gez = gezeigt(nummer);
     bool getroffen = false;
     for (Zeile& z : tabelle)
-        if (trifft(z, nummer)) {
+        if (gez && trifft(z, nummer) && wieGezeigt(z)) {
             for (std::size_t s = 1; s < 6; ++s)
                 z.w[s] = felder[s];
             z.w[Spalte::Datum] = stempel();
             getroffen = true;
         }
-    // A number that names no row any more: the fields keep what was typed.
-    if (!getroffen && !nummer.empty()) {
-        fehler.push_back("Der Eintrag " + nummer + " existiert nicht mehr");
+    // A number that names no row any more, or a row no longer as shown: the fields keep what
+    // was typed.
+    if (!getroffen && (gez || !nummer.empty())) {
+        if (std::none_of(tabelle.begin(), tabelle.end(),
+                         [&](const Zeile& z) { return trifft(z, nummer); }))
+            fehler.push_back("Der Eintrag " + nummer + " existiert nicht mehr");
+        else
+            andersAlsGezeigt(
+                nummer, "; Ihre Änderung ist nicht gespeichert und steht noch in den Feldern.");
         return;
     }
+    gezeigt_.clear();
     for (std::size_t s = 0; s < 7; ++s)
         felder[s].clear();
     erst = true;
@@ -266,7 +316,18 @@ void Modell::loeschen(bool ja) {
     if (!ja)
         return;
     const std::string nummer = felder[0];
-    std::erase_if(tabelle, [&](const Zeile& z) { return trifft(z, nummer); });
+    const bool gez = gezeigt(nummer);
+    const bool getroffen = gez && std::erase_if(tabelle, [&](const Zeile& z) {
+                                      return trifft(z, nummer) && wieGezeigt(z);
+                                  }) > 0;
+    if (!getroffen && (gez || !nummer.empty()) &&
+        std::any_of(tabelle.begin(), tabelle.end(),
+                    [&](const Zeile& z) { return trifft(z, nummer); })) {
+        andersAlsGezeigt(nummer, " und ist nicht gelöscht.");
+        if (auswahl >= 0)
+            zeigen(auswahl);
+        return;
+    }
     datenZeigen();
 }
 

@@ -44,6 +44,7 @@ class Modell {
     bool hinzu = false;
     std::string labelZeit;
     std::vector<std::string> fehler;
+    std::vector<std::string> nachrichten;
     std::vector<std::string> fragen;
     int zeilenzahl = 0;
     int anzahl = 0;
@@ -74,6 +75,21 @@ class Modell {
     std::string stempel() const;
     // Rows whose number reads as the given text.
     bool trifft(const Zeile& z, const std::string& nummer) const;
+    // The highest whole number (at most 18 digits) among the rows.
+    long long hoechsteZeile() const;
+    // Whether the fields show the entry with that number, and the row still holds what they
+    // showed when it was read.
+    bool gezeigt(const std::string& nummer) const;
+    bool wieGezeigt(const Zeile& z) const;
+    // The entry with that number was changed or replaced: the message, the list reloaded with
+    // its line selected.
+    void andersAlsGezeigt(const std::string& nummer, const char* folge);
+    int zeileMit(const std::string& nummer) const;
+
+    // The entry the fields show as it was read; empty when they show none.
+    std::vector<std::string> gezeigt_;
+    // The highest number the file ever gave.
+    long long vergeben_ = 0;
 
     bool mitSchluessel_;
 };

@@ -115,6 +115,9 @@ std::string vergleichen(const Programm& p, const Modell& m, const std::string& d
         d << "Hinzufügen visible " << f.hinzuSichtbar << " vs " << m.hinzu << "\n";
     if (f.labelZeit != m.labelZeit)
         d << "LabelZeit " << f.labelZeit << " vs " << m.labelZeit << "\n";
+    if (f.nachrichten != m.nachrichten)
+        d << "messages differ: " << (f.nachrichten.empty() ? "" : f.nachrichten.back()) << " vs "
+          << (m.nachrichten.empty() ? "" : m.nachrichten.back()) << "\n";
     if (f.fehler != m.fehler)
         d << "errors differ: " << (f.fehler.empty() ? "" : f.fehler.back()) << " vs "
           << (m.fehler.empty() ? "" : m.fehler.back()) << "\n";
@@ -339,9 +342,7 @@ void viele(bool mitSchluessel) {
         EXPECT_GT(st.geloescht, 40);
         EXPECT_GT(st.treffer, 200);
         EXPECT_GT(st.leer, 100);
-        if (mitSchluessel) {
-            EXPECT_GT(st.fehler, 0) << "no insert of an empty number into the key column";
-        }
+        EXPECT_GT(st.fehler, 0) << "no change of an entry that is gone";
     }
 }
 
