@@ -149,17 +149,25 @@ std::string nummernVon(const std::string& datei, const std::string& nachname) {
     }
 }
 
-// From the list, where the focus is after the start: "Neuer Eintrag", the surname typed,
-// "Hinzufügen". The focus stays on "Hinzufügen".
-void neuerEintrag(const XAnzeige& x, unsigned long fenster, const QString& nachname) {
+// From the list, where the focus is after the start: "Neuer Eintrag". The focus stays there.
+void neuerEintragBeginnen(const XAnzeige& x, unsigned long fenster) {
     for (int i = 0; i < 9; ++i)  // the list, Löschen, five fields, Ändern, ... "Neuer Eintrag"
         x.taste(fenster, XAnzeige::Tab);
     x.taste(fenster, XAnzeige::Leertaste);
+}
+
+// From "Neuer Eintrag": the surname typed, "Hinzufügen". The focus stays on "Hinzufügen".
+void neuerEintragSpeichern(const XAnzeige& x, unsigned long fenster, const QString& nachname) {
     for (int i = 0; i < 6; ++i)  // back over E-Mail, Straße, Ändern, Wohnort, Nummer
         x.taste(fenster, XAnzeige::Tab, XAnzeige::Umschalt);
     x.tippen(fenster, nachname);
     x.taste(fenster, XAnzeige::Tab, XAnzeige::Umschalt);  // "Hinzufügen", shown now
     x.taste(fenster, XAnzeige::Leertaste);
+}
+
+void neuerEintrag(const XAnzeige& x, unsigned long fenster, const QString& nachname) {
+    neuerEintragBeginnen(x, fenster);
+    neuerEintragSpeichern(x, fenster, nachname);
 }
 
 }  // namespace
@@ -645,6 +653,85 @@ class ProgrammTest : public QObject {
                  "Der neue Eintrag kam nicht in die Datei.");
         QVERIFY(x_.fenster(TitelMeldung, b.pid()).empty());
         QCOMPARE(testhilfen::zeilen(datei).size(), std::size_t{40});
+    }
+
+    // Both copies press "Neuer Eintrag" before either saves, so both propose 41: the second to
+    // save gets 42, quietly.
+    void zweiProgrammeSchlagenDieselbeNummerVor() {
+        testhilfen::TempVerzeichnis ordner;
+        const std::string datei = demoDatenbank(ordner);
+        Programm a(ordner.pfad());
+        Programm b(ordner.pfad());
+        const unsigned long fensterA = a.warteAufFenster(x_, TitelFenster);
+        const unsigned long fensterB = b.warteAufFenster(x_, TitelFenster);
+        QVERIFY(fensterA && fensterB);
+
+        neuerEintragBeginnen(x_, fensterA);
+        neuerEintragBeginnen(x_, fensterB);
+        neuerEintragSpeichern(x_, fensterA, QStringLiteral("eck"));
+        QVERIFY2(wirdWahr([&] { return nummernVon(datei, "eck") == "41"; }),
+                 "Der Eintrag des ersten Programms kam nicht in die Datei.");
+        neuerEintragSpeichern(x_, fensterB, QStringLiteral("fink"));
+        QVERIFY2(wirdWahr([&] { return nummernVon(datei, "fink") == "42"; }),
+                 "Der Eintrag des zweiten Programms kam nicht unter 42 in die Datei.");
+        QTest::qWait(300);
+        QVERIFY(x_.fenster(TitelMeldung, a.pid()).empty());
+        QVERIFY(x_.fenster(TitelMeldung, b.pid()).empty());
+        QCOMPARE(testhilfen::zeilen(datei).size(), std::size_t{42});
+    }
+
+    // A shows entry 2; B deletes it and another program puts another entry under number 2.
+    // A's change does not overwrite that entry: a message says why, and nothing is written.
+    void aendernEinesInzwischenErsetztenEintrags() {
+        testhilfen::TempVerzeichnis ordner;
+        const std::string datei = demoDatenbank(ordner);
+        const std::string zweiter = testhilfen::zeilen(datei)[1][2];
+        Programm a(ordner.pfad());
+        Programm b(ordner.pfad());
+        const unsigned long fensterA = a.warteAufFenster(x_, TitelFenster);
+        const unsigned long fensterB = b.warteAufFenster(x_, TitelFenster);
+        QVERIFY(fensterA && fensterB);
+        x_.taste(fensterA, XAnzeige::PfeilAb);  // entry 2 shown
+
+        x_.taste(fensterB, XAnzeige::PfeilAb);
+        x_.taste(fensterB, XAnzeige::Tab);  // "Markierten Eintrag löschen"
+        x_.taste(fensterB, XAnzeige::Leertaste);
+        const unsigned long frage = b.warteAufFenster(x_, QStringLiteral("Bestätigung"));
+        QVERIFY2(frage, "Die Frage vor dem Löschen erschien nicht.");
+        x_.tippen(frage, QStringLiteral("y"));
+        QVERIFY2(wirdWahr([&] { return nummernVon(datei, zweiter).empty(); }),
+                 "Der Eintrag wurde nicht gelöscht.");
+        // As another program would, once the copies let go of the file.
+        QVERIFY(wirdWahr([&] {
+            try {
+                testhilfen::sql(datei,
+                                "INSERT INTO Namen VALUES (2, 'Dora', 'Eck', '', '', '', '')");
+                return true;
+            } catch (const std::runtime_error&) {
+                return false;
+            }
+        }));
+        const auto dora = [&] { return nummernVon(datei, "Eck") == "2"; };
+
+        x_.taste(fensterA, XAnzeige::Tab);  // Löschen
+        x_.taste(fensterA, XAnzeige::Tab);  // Vorname
+        x_.tippen(fensterA, QStringLiteral("carl"));
+        for (int i = 0; i < 4; ++i)  // Nachname, Nummer, Wohnort, "Eintrag ändern"
+            x_.taste(fensterA, XAnzeige::Tab);
+        x_.taste(fensterA, XAnzeige::Leertaste);
+        const unsigned long meldung = a.warteAufFenster(x_, TitelMeldung);
+        QVERIFY2(meldung, "Keine Meldung über den ersetzten Eintrag.");
+        QVERIFY(wirdWahr(dora));
+        x_.taste(meldung, XAnzeige::Eingabe);
+        QVERIFY(wirdWahr([&] { return x_.fenster(TitelMeldung, a.pid()).empty(); }));
+        x_.schliessen(fensterA);
+        x_.schliessen(fensterB);
+        int status = -1;
+        QVERIFY(a.endetMit(&status));
+        QCOMPARE(status, 0);
+        QVERIFY(b.endetMit(&status));
+        QCOMPARE(testhilfen::zeilen(datei)[1],
+                 (testhilfen::Zeile{"2", "Dora", "Eck", "", "", "", ""}));
     }
 
     // Another program keeps a write transaction open for longer than the program waits: the
