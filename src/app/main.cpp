@@ -36,6 +36,7 @@ struct Auftrag {
     QString wert;          // the value of the call's option (ZIEL)
     QString datei;         // DATEI, empty when not given
     bool force = false;
+    bool alle = false;  // every skipped record, not just the first of each kind
 
     // DATEI, or the standard address book in the working folder.
     QString dateiOderStandard() const { return datei.isEmpty() ? Standarddatei : datei; }
@@ -83,8 +84,9 @@ constexpr Aufruf Aufrufe[] = {
     {"import", 0, "QUELLE", "adressen --import QUELLE [DATEI]",
      "fügt die Einträge der vCard- oder CSV-Datei\n"
      "QUELLE dem Adressbuch DATEI (sonst\n"
-     "„Adressen.db“) hinzu und nennt jeden\n"
-     "übersprungenen mit Zeile und Grund",
+     "„Adressen.db“) hinzu und nennt die ersten\n"
+     "übersprungenen jedes Grundes mit Zeile;\n"
+     "--alle nennt jeden",
      false, importieren},
     {"export", 0, "ZIEL", "adressen --export ZIEL [DATEI]",
      "schreibt alle Einträge nach Nummer geordnet\n"
@@ -273,7 +275,7 @@ Status importieren(const Auftrag& auftrag) {
         return status;
     const austausch::Bericht bericht = austausch::importAufruf(
         dateiname(auftrag.wert), dateiname(auftrag.dateiOderStandard()),
-        austausch::zeitstempelJetzt(), Geduld);
+        austausch::zeitstempelJetzt(), Geduld, auftrag.alle);
     zeilenAusgeben(bericht);
     if (!bericht.unvollstaendig.empty())
         return melden(Fehler, bericht.unvollstaendig);
@@ -341,6 +343,8 @@ int main(int argc, char* argv[]) {
     QCommandLineParser parser;
     QCommandLineOption force(QStringLiteral("force"));
     parser.addOption(force);
+    QCommandLineOption alle(QStringLiteral("alle"));
+    parser.addOption(alle);
     for (const Aufruf& a : Aufrufe) {
         if (!a.option)
             continue;
@@ -374,7 +378,7 @@ int main(int argc, char* argv[]) {
         gewaehlt = &a;
     }
 
-    Auftrag auftrag{argv[0], {}, {}, parser.isSet(force)};
+    Auftrag auftrag{argv[0], {}, {}, parser.isSet(force), parser.isSet(alle)};
     if (gewaehlt->wert)
         auftrag.wert = parser.value(QString::fromLatin1(gewaehlt->option));
     const QStringList dateien = parser.positionalArguments();
@@ -386,6 +390,8 @@ int main(int argc, char* argv[]) {
             return falsch(QStringLiteral("Der Name der DATEI ist leer."));
         auftrag.datei = dateien[0];
     }
+    if (auftrag.alle && gewaehlt->ausfuehren != importieren)
+        return falsch(QStringLiteral("--alle gilt nur zusammen mit --import."));
     if (auftrag.force && !gewaehlt->mitForce) {
         QStringList mitForce;
         for (const Aufruf& a : Aufrufe)

@@ -58,7 +58,8 @@ void verbinden(SQLite3Connection& db, const std::string& datei, const std::strin
 }  // namespace
 
 Bericht importAufruf(const std::string& quelle, const std::string& datei,
-                     const std::string& zeitstempel, std::chrono::milliseconds geduld) {
+                     const std::string& zeitstempel, std::chrono::milliseconds geduld,
+                     bool alleZeigen) {
     const Format f = format(quelle);
     const std::string nichts = "; nichts wurde importiert.";
     Gelesen gelesen;
@@ -98,9 +99,26 @@ Bericht importAufruf(const std::string& quelle, const std::string& datei,
             "Die Nummern der Datei sind schon vergeben; die Einträge haben "
             "neue Nummern ab " +
             ergebnis.ersteNummer + " bekommen.");
-    for (const Uebersprungen& u : ergebnis.uebersprungen)
-        bericht.zeilen.push_back(inAnfuehrung(quelle) + ", Zeile " + std::to_string(u.zeile) +
-                                 ": übersprungen, " + u.grund + ".");
+    // A second import of a large file would otherwise print a line for every entry in it.
+    enum Art { Vorhanden, InDatei, Leer, Unlesbar };
+    const char* const artName[] = {"gleicher Eintrag schon vorhanden",
+                                   "gleicher Eintrag weiter oben in der Datei", "ohne Inhalt",
+                                   "nicht lesbar"};
+    std::size_t jeArt[4] = {};
+    for (const Uebersprungen& u : ergebnis.uebersprungen) {
+        const Art art = !u.ohneVerlust                                   ? Unlesbar
+                        : u.grund.starts_with("gleicher Eintrag schon")  ? Vorhanden
+                        : u.grund.starts_with("gleicher Eintrag wie in") ? InDatei
+                                                                         : Leer;
+        if (alleZeigen || ++jeArt[art] <= GezeigteJeGrund)
+            bericht.zeilen.push_back(inAnfuehrung(quelle) + ", Zeile " + std::to_string(u.zeile) +
+                                     ": übersprungen, " + u.grund + ".");
+    }
+    for (int art = Vorhanden; art <= Unlesbar; ++art)
+        if (jeArt[art] > GezeigteJeGrund)
+            bericht.zeilen.push_back(
+                inAnfuehrung(quelle) + ": " + std::to_string(jeArt[art] - GezeigteJeGrund) +
+                " weitere übersprungen, " + artName[art] + " (alle nennt --alle).");
     const auto unlesbar =
         std::count_if(ergebnis.uebersprungen.begin(), ergebnis.uebersprungen.end(),
                       [](const Uebersprungen& u) { return !u.ohneVerlust; });

@@ -16,9 +16,14 @@ struct Bericht {
 };
 
 // Adds the entries of `quelle` (.vcf or .csv) to the address book `datei`, waiting up to `geduld`
-// for a lock another connection holds.
+// for a lock another connection holds. Of the records skipped for one reason the report names
+// the first few and counts the rest, unless `alleZeigen`.
 Bericht importAufruf(const std::string& quelle, const std::string& datei,
-                     const std::string& zeitstempel, std::chrono::milliseconds geduld);
+                     const std::string& zeitstempel, std::chrono::milliseconds geduld,
+                     bool alleZeigen = false);
+
+// How many skipped records of one kind the report names before it only counts them.
+inline constexpr std::size_t GezeigteJeGrund = 10;
 
 // Writes every entry of `datei` to `ziel` (.vcf or .csv); an existing `ziel` only with
 // `ueberschreiben`.

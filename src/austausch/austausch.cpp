@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -14,6 +17,8 @@
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
+
+#include <sqlite3.h>
 
 #include "anweisungen.h"
 #include "csv.h"
@@ -111,25 +116,134 @@ Gelesen einlesen(const fs::path& quelle, Format format) {
 
 namespace {
 
-// The key under which equal entries meet: the five texts with their lengths, so no text can run
-// into the next.
-std::size_t schluessel(const Eintrag& e) {
-    std::string k;
-    for (const std::string* s : {&e.vorname, &e.nachname, &e.wohnort, &e.strasse, &e.email}) {
-        k += std::to_string(s->size());
-        k += ':';
-        k += *s;
+// The key under which equal entries meet: FNV-1a over the five texts, each after its length, so
+// no text can run into the next. A hit is only a candidate; the texts are compared after it.
+std::uint64_t schluessel(const std::array<std::string_view, 5>& texte) {
+    std::uint64_t h = 14695981039346656037ull;
+    auto mischen = [&h](unsigned char c) {
+        h ^= c;
+        h *= 1099511628211ull;
+    };
+    for (const std::string_view t : texte) {
+        for (std::size_t i = 0, n = t.size(); i < sizeof n; ++i)
+            mischen(static_cast<unsigned char>(n >> (8 * i)));
+        for (const char c : t)
+            mischen(static_cast<unsigned char>(c));
     }
-    return std::hash<std::string>{}(k);
+    return h;
 }
 
+std::array<std::string_view, 5> texte(const Eintrag& e) {
+    return {e.vorname, e.nachname, e.wohnort, e.strasse, e.email};
+}
+
+// Key and a number (rowid or record index) per row, open addressing: 16 bytes a row, where a
+// node-based map of strings took ten times that for a large address book.
+class Schluesseltabelle {
+  public:
+    void eintragen(std::uint64_t k, std::int64_t wert) {
+        if (2 * (belegt_ + 1) > plaetze_.size())
+            wachsen();
+        std::size_t i = k & (plaetze_.size() - 1);
+        while (plaetze_[i].belegt)
+            i = (i + 1) & (plaetze_.size() - 1);
+        plaetze_[i] = {k, wert, true};
+        ++belegt_;
+    }
+    // Calls f(wert) for every row under k until f returns true.
+    template <typename F>
+    bool suchen(std::uint64_t k, F f) const {
+        if (plaetze_.empty())
+            return false;
+        for (std::size_t i = k & (plaetze_.size() - 1); plaetze_[i].belegt;
+             i = (i + 1) & (plaetze_.size() - 1))
+            if (plaetze_[i].schluessel == k && f(plaetze_[i].wert))
+                return true;
+        return false;
+    }
+
+  private:
+    struct Platz {
+        std::uint64_t schluessel = 0;
+        std::int64_t wert = 0;
+        bool belegt = false;
+    };
+    void wachsen() {
+        std::vector<Platz> alt = std::move(plaetze_);
+        plaetze_.assign(alt.empty() ? 1024 : alt.size() * 2, Platz{});
+        belegt_ = 0;
+        for (const Platz& p : alt)
+            if (p.belegt)
+                eintragen(p.schluessel, p.wert);
+    }
+    std::vector<Platz> plaetze_;
+    std::size_t belegt_ = 0;
+};
+
+// One statement prepared once and run for every record with new values; preparing it anew
+// for each took most of an import's time.
+class Vorbereitet {
+  public:
+    Vorbereitet(SQLite3Connection& db, const char* sql) : db_(db) {
+        const int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &stmt_, nullptr);
+        if (rc != SQLITE_OK)
+            db.throwStatementError(rc);
+    }
+    ~Vorbereitet() { sqlite3_finalize(stmt_); }
+    Vorbereitet(const Vorbereitet&) = delete;
+    Vorbereitet& operator=(const Vorbereitet&) = delete;
+
+    // The texts stay the caller's until the next zuruecksetzen().
+    void binden(int stelle, std::string_view text) {
+        const int rc = sqlite3_bind_text(stmt_, stelle, text.data(), static_cast<int>(text.size()),
+                                         SQLITE_STATIC);
+        if (rc != SQLITE_OK)
+            db_.throwStatementError(rc);
+    }
+    void binden(int stelle, std::int64_t zahl) {
+        const int rc = sqlite3_bind_int64(stmt_, stelle, zahl);
+        if (rc != SQLITE_OK)
+            db_.throwStatementError(rc);
+    }
+    // Steps once: true on a row.
+    bool schritt() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE) {
+            sqlite3_reset(stmt_);
+            db_.throwStatementError(rc);
+        }
+        return false;
+    }
+    void zuruecksetzen() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    std::string_view text(int spalte) const {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, spalte));
+        if (!t) {
+            if (sqlite3_column_type(stmt_, spalte) != SQLITE_NULL)
+                throw std::bad_alloc();
+            return {};
+        }
+        return {t, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, spalte))};
+    }
+    std::int64_t zahl(int spalte) const { return sqlite3_column_int64(stmt_, spalte); }
+
+  private:
+    SQLite3Connection& db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
 // A whole number without leading zeros, as an INTEGER column would hold it; nothing otherwise.
-std::optional<std::string> ganzeZahl(std::string_view s) {
+std::optional<std::int64_t> ganzeZahl(std::string_view s) {
     if (s.empty() || s.size() > 18 ||
         !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    const auto erste = s.find_first_not_of('0');
-    return erste == std::string_view::npos ? std::string("0") : std::string(s.substr(erste));
+    std::int64_t n = 0;
+    std::from_chars(s.data(), s.data() + s.size(), n);
+    return n;
 }
 
 }  // namespace
@@ -144,60 +258,60 @@ ImportErgebnis importieren(SQLite3Connection& db, const Gelesen& gelesen,
     // the inserts.
     db.execute("BEGIN IMMEDIATE");
     SQLTransaction transaktion(db);
-    SQLQuery query(transaktion);
     try {
         // Only the keys and rowids of the rows already there are kept; a record whose key
         // matches is compared with those rows by rowid, so that a large address book is neither
         // held in memory nor scanned once per record.
-        std::unordered_multimap<std::size_t, std::string> vorhanden;
-        std::unordered_set<std::string> nummern;
-        query.setSQL(Anweisungen::ZeilenMitRowid);
-        for (query.open(); !query.eof(); query.next()) {
-            const Eintrag e{std::string(query.field(1)),
-                            std::string(query.field(2)),
-                            std::string(query.field(3)),
-                            std::string(query.field(4)),
-                            std::string(query.field(5)),
-                            std::string(query.field(6)),
-                            {}};
-            vorhanden.emplace(schluessel(e), query.field(0));
-            if (gelesen.eigeneDatei)
-                nummern.insert(ganzeZahl(e.nummer).value_or(e.nummer));
+        Schluesseltabelle vorhanden;
+        std::unordered_set<std::int64_t> nummern;
+        {
+            Vorbereitet alle(db, Anweisungen::ZeilenMitRowid.sql);
+            while (alle.schritt()) {
+                vorhanden.eintragen(schluessel({alle.text(2), alle.text(3), alle.text(4),
+                                                alle.text(5), alle.text(6)}),
+                                    alle.zahl(0));
+                if (gelesen.eigeneDatei)
+                    if (const auto n = ganzeZahl(alle.text(1)))
+                        nummern.insert(*n);
+            }
         }
-        query.close();
 
+        Vorbereitet gleich(db, Anweisungen::GleicherEintrag.sql);
+        // Its values by position: the rowid, then the five texts in table order.
         std::vector<const Datensatz*> neu;
-        std::unordered_map<std::size_t, std::vector<const Datensatz*>> inDatei;
-        for (const Datensatz& d : gelesen.datensaetze) {
-            const std::size_t k = schluessel(d.eintrag);
-            auto& gleiche = inDatei[k];
-            const auto frueher = std::find_if(gleiche.begin(), gleiche.end(), [&](const auto* g) {
-                return g->eintrag.gleicherInhalt(d.eintrag);
+        Schluesseltabelle inDatei;  // key -> index into gelesen.datensaetze
+        const auto& saetze = gelesen.datensaetze;
+        for (std::size_t i = 0; i < saetze.size(); ++i) {
+            const Datensatz& d = saetze[i];
+            const auto t = texte(d.eintrag);
+            const std::uint64_t k = schluessel(t);
+            std::int64_t frueher = -1;
+            inDatei.suchen(k, [&](std::int64_t j) {
+                if (!saetze[static_cast<std::size_t>(j)].eintrag.gleicherInhalt(d.eintrag))
+                    return false;
+                frueher = j;
+                return true;
             });
-            if (frueher != gleiche.end()) {
+            if (frueher >= 0) {
                 uebersprungen.push_back(
-                    {d.zeile, "gleicher Eintrag wie in Zeile " + std::to_string((*frueher)->zeile),
+                    {d.zeile,
+                     "gleicher Eintrag wie in Zeile " +
+                         std::to_string(saetze[static_cast<std::size_t>(frueher)].zeile),
                      true});
                 ++ergebnis.doppelt;
                 continue;
             }
-            gleiche.push_back(&d);
+            inDatei.eintragen(k, static_cast<std::int64_t>(i));
             std::optional<std::string> nummer;
-            const auto [von, bis] = vorhanden.equal_range(k);
-            for (auto it = von; it != bis && !nummer; ++it) {
-                const Eintrag& e = d.eintrag;
-                query.setSQL(Anweisungen::GleicherEintrag,
-                             {{Anweisungen::Rowid, it->second},
-                              {parameter(Spalte::Vorname), e.vorname},
-                              {parameter(Spalte::Nachname), e.nachname},
-                              {parameter(Spalte::Wohnort), e.wohnort},
-                              {parameter(Spalte::Strasse), e.strasse},
-                              {parameter(Spalte::EMail), e.email}});
-                query.open();
-                if (!query.eof())
-                    nummer = query.field(0);
-                query.close();
-            }
+            vorhanden.suchen(k, [&](std::int64_t rowid) {
+                gleich.binden(1, rowid);
+                for (int s = 0; s < 5; ++s)
+                    gleich.binden(s + 2, t[static_cast<std::size_t>(s)]);
+                if (gleich.schritt())
+                    nummer = gleich.text(0);
+                gleich.zuruecksetzen();
+                return nummer.has_value();
+            });
             if (nummer) {
                 uebersprungen.push_back(
                     {d.zeile, "gleicher Eintrag schon vorhanden (Nummer " + *nummer + ")", true});
@@ -210,7 +324,7 @@ ImportErgebnis importieren(SQLite3Connection& db, const Gelesen& gelesen,
         // Our own file keeps its numbers only as a whole: all whole numbers, none twice, none in
         // use.
         bool eigeneNummern = gelesen.eigeneDatei;
-        std::unordered_set<std::string> genommen;
+        std::unordered_set<std::int64_t> genommen;
         for (const Datensatz* d : neu) {
             if (!eigeneNummern)
                 break;
@@ -220,27 +334,29 @@ ImportErgebnis importieren(SQLite3Connection& db, const Gelesen& gelesen,
         long long naechste = 0;
         if (!eigeneNummern && !neu.empty()) {
             // Past every number the file ever gave, not only past the rows there now.
-            nummernstandSichern(transaktion, query);
-            query.setSQL(Anweisungen::NaechsteNummerGemerkt);
-            query.open();
-            naechste = std::stoll(std::string(query.field(0)));
-            query.close();
+            {
+                SQLQuery query(transaktion);
+                nummernstandSichern(transaktion, query);
+            }
+            Vorbereitet frei(db, Anweisungen::NaechsteNummerGemerkt.sql);
+            frei.schritt();
+            naechste = frei.zahl(0);
             ergebnis.neuNummeriert = gelesen.eigeneDatei;
             ergebnis.ersteNummer = std::to_string(naechste);
         }
 
+        Vorbereitet einfuegen(db, Anweisungen::Einfuegen.sql);
+        std::string nummer;
         for (const Datensatz* d : neu) {
             const Eintrag& e = d->eintrag;
-            const std::string nummer = eigeneNummern ? e.nummer : std::to_string(naechste++);
+            nummer = eigeneNummern ? e.nummer : std::to_string(naechste++);
             const std::string& datum = gelesen.eigeneDatei ? e.datum : zeitstempel;
-            query.setSQL(Anweisungen::Einfuegen, {{parameter(Spalte::ID), nummer},
-                                                  {parameter(Spalte::Vorname), e.vorname},
-                                                  {parameter(Spalte::Nachname), e.nachname},
-                                                  {parameter(Spalte::Wohnort), e.wohnort},
-                                                  {parameter(Spalte::Strasse), e.strasse},
-                                                  {parameter(Spalte::EMail), e.email},
-                                                  {parameter(Spalte::Datum), datum}});
-            query.execSQL();
+            const std::string_view werte[] = {nummer,    e.vorname, e.nachname, e.wohnort,
+                                              e.strasse, e.email,   datum};
+            for (int s = 0; s < 7; ++s)
+                einfuegen.binden(s + 1, werte[s]);
+            einfuegen.schritt();
+            einfuegen.zuruecksetzen();
             ++ergebnis.hinzugefuegt;
         }
         transaktion.commit();

@@ -155,3 +155,24 @@ TEST_F(AufrufTest, ExportSchreibtUndUeberschreibtNurMitErlaubnis) {
     exportAufruf(ziel, datei, true, milliseconds(0));
     EXPECT_GT(std::filesystem::file_size(ziel), groesse);
 }
+
+// A second import of a large file names the first few entries already there and counts the rest,
+// unless all are asked for.
+TEST_F(AufrufTest, WiederholteGruendeWerdenGezaehlt) {
+    std::string csv = "\xEF\xBB\xBFID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum\r\n";
+    for (int i = 0; i < 25; ++i)
+        csv += std::to_string(100 + i) + ";V" + std::to_string(i) + ";N;;;;\r\n";
+    const std::string quelle = ordner.datei("viele.csv");
+    schreiben(quelle, csv);
+    importAufruf(quelle, datei, Stempel, milliseconds(0));
+
+    const Bericht kurz = importAufruf(quelle, datei, Stempel, milliseconds(0));
+    ASSERT_EQ(kurz.zeilen.size(), 1 + GezeigteJeGrund + 1);
+    EXPECT_EQ(kurz.zeilen[1], "„" + quelle +
+                                  "“, Zeile 2: übersprungen, gleicher Eintrag schon vorhanden "
+                                  "(Nummer 100).");
+    EXPECT_EQ(kurz.zeilen.back(), "„" + quelle +
+                                      "“: 15 weitere übersprungen, gleicher Eintrag schon "
+                                      "vorhanden (alle nennt --alle).");
+    EXPECT_EQ(importAufruf(quelle, datei, Stempel, milliseconds(0), true).zeilen.size(), 26u);
+}

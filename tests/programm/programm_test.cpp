@@ -450,6 +450,10 @@ class ProgrammTest : public QObject {
             << QStringList{"--import", "telefon.vcf", "--export", "aus.csv"} << false << 2 << ""
             << "adressen: --import und --export gehen nicht zusammen." + hinweis << 2
             << QByteArray("alt");
+        QTest::newRow("--alle mit --export")
+            << QStringList{"--export", "aus.csv", "--alle", "buch.db"} << false << 2 << ""
+            << "adressen: --alle gilt nur zusammen mit --import." + hinweis << 2
+            << QByteArray("alt");
         QTest::newRow("--force mit --import")
             << QStringList{"--import", "telefon.vcf", "--force", "buch.db"} << false << 2 << ""
             << "adressen: --force gilt nur zusammen mit --backup oder --export." + hinweis << 2
