@@ -241,9 +241,16 @@ struct Ladung {
 const Ladung Ladungen[] = {
     {"Liste_Nummer", Anweisungen::ListeNachNummer, &TForm1::ButtonNummerClick, nullptr,
      Schema::IntegerPrimaryKey},
-    {"Liste_AZ", Anweisungen::ListeAufsteigend, &TForm1::ButtonAZClick, nullptr,
+    // The program orders by name itself, in German order; the floor is SQLite sorting by bytes.
+    {"Liste_AZ",
+     {"SELECT * FROM Namen ORDER BY Nachname asc", 7},
+     &TForm1::ButtonAZClick,
+     nullptr,
      Schema::IntegerPrimaryKey},
-    {"Liste_ZA", Anweisungen::ListeAbsteigend, &TForm1::ButtonZAClick, nullptr,
+    {"Liste_ZA",
+     {"SELECT * FROM Namen ORDER BY Nachname desc", 7},
+     &TForm1::ButtonZAClick,
+     nullptr,
      Schema::IntegerPrimaryKey},
     // ID without type: not the rowid, so ORDER BY ID sorts (the floor sorts as well).
     {"Liste_Nummer_ohne_Typen", Anweisungen::ListeNachNummer, &TForm1::ButtonNummerClick, nullptr,

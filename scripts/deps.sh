@@ -5,7 +5,7 @@ set -euo pipefail
 pakete=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-xserver-utils fonts-dejavu-core
   desktop-file-utils appstream file dpkg-dev groff-base

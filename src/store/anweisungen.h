@@ -20,9 +20,9 @@ inline constexpr int Spalten = static_cast<int>(SpaltenZahl);
 inline constexpr const char* Muster = ":muster";
 
 inline constexpr Anweisung Probe{"select * from Namen", Spalten};
+// Also the list by name: SQLite compares bytes, the program puts the rows in German order
+// itself (Namensfolge), with the number deciding between equal names.
 inline constexpr Anweisung ListeNachNummer{"SELECT * FROM Namen ORDER BY ID", Spalten};
-inline constexpr Anweisung ListeAufsteigend{"SELECT * FROM Namen ORDER BY Nachname asc", Spalten};
-inline constexpr Anweisung ListeAbsteigend{"SELECT * FROM Namen ORDER BY Nachname desc", Spalten};
 
 // The table's columns are not named: the values go in table order.
 inline constexpr Anweisung Einfuegen{

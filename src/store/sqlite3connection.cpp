@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "datenbankfehler.h"
+#include "suchvergleich.h"
 
 void SQLite3Connection::Close::operator()(sqlite3* db) const noexcept {
     sqlite3_close_v2(db);
@@ -25,6 +26,10 @@ void SQLite3Connection::connect() {
     }
     sqlite3_extended_result_codes(roh, 0);
     sqlite3_busy_timeout(roh, static_cast<int>(wartezeit_.count()));
+    // Searches match umlauts in either case. Only this connection knows: other programs on the
+    // file see the table exactly as before.
+    if (const int lrc = likeEinrichten(roh); lrc != SQLITE_OK)
+        throw DatenbankFehler(std::string(Name) + " : " + sqlite3_errmsg(roh), lrc);
     db_ = std::move(db);
 }
 

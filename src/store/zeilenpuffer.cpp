@@ -153,7 +153,7 @@ void Textsaetze::anfuegen(std::span<const std::string_view> felder) {
 }
 
 std::string_view Textsaetze::feld(std::size_t s, std::size_t f) const {
-    const char* p = texte_.daten() + (niedrig()[s] | static_cast<std::size_t>(hoch()[s]) << 32);
+    const char* p = texte_.daten() + platz(s);
     std::size_t n = 0;
     for (;;) {
         p = leseLaenge(p, n);

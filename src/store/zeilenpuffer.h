@@ -60,6 +60,16 @@ class Textsaetze {
     // Field f of record s; both must exist.
     std::string_view feld(std::size_t s, std::size_t f) const;
 
+    // Where record s lies. Giving records each other's places puts them in another order
+    // without moving a byte of their texts.
+    std::uint64_t platz(std::size_t s) const {
+        return niedrig()[s] | static_cast<std::uint64_t>(hoch()[s]) << 32;
+    }
+    void setzePlatz(std::size_t s, std::uint64_t neu) {
+        niedrig()[s] = static_cast<std::uint32_t>(neu);
+        hoch()[s] = static_cast<std::uint8_t>(neu >> 32);
+    }
+
     // Bytes held, for the memory measurements.
     std::size_t speicher() const;
 
@@ -91,6 +101,10 @@ class Zeilenpuffer {
 
     // Bytes held, for the memory measurements.
     std::size_t speicher() const { return saetze_.speicher(); }
+
+    // Where row i's texts lie; see Textsaetze::platz. Row i has no other identity.
+    std::uint64_t platz(std::size_t zeile) const { return saetze_.platz(zeile); }
+    void setzePlatz(std::size_t zeile, std::uint64_t neu) { saetze_.setzePlatz(zeile, neu); }
 
   private:
     Textsaetze saetze_;

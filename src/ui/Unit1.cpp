@@ -141,19 +141,33 @@ void TForm1::LadenBeginnen() {
     Zeilenpuffer_.leeren();
 }
 
-void TForm1::ErgebnisLaden() {
-    Zeilenpuffer::Zeile werte;
-    while (!SQLQuery1.eof()) {
-        SQLQuery1.fields(werte);
-        Zeilenpuffer_.zeileAnfuegen(werte);
-        // The line is built from the cached row when it is drawn; nothing is copied twice.
-        fenster_.listeAnfuegen(Zeilenpuffer_);
-
-        // Counted before advancing: when reading the next row fails, this one is in cache and
-        // list already, and the count must say so.
-        ++Zeilenzahl;
-        SQLQuery1.next();
+// The rows go into the cache first and into the list once they are in order. When reading
+// fails midway, the rows read so far are still listed (in order, where that can be had).
+void TForm1::ErgebnisLaden(Reihenfolge reihenfolge) {
+    try {
+        Zeilenpuffer::Zeile werte;
+        while (!SQLQuery1.eof()) {
+            SQLQuery1.fields(werte);
+            Zeilenpuffer_.zeileAnfuegen(werte);
+            // Counted before advancing: when reading the next row fails, this one is in the
+            // cache already, and the count must say so.
+            ++Zeilenzahl;
+            SQLQuery1.next();
+        }
+        if (reihenfolge != Reihenfolge::WieGelesen)
+            nachNamenOrdnen(Zeilenpuffer_, Namensfolge_,
+                            reihenfolge == Reihenfolge::NameAbsteigend);
+    } catch (...) {
+        ZeilenListen();
+        throw;
     }
+    ZeilenListen();
+}
+
+// The list's lines are built from the cached rows when they are drawn; nothing is copied twice.
+void TForm1::ZeilenListen() {
+    for (int i = fenster_.listeAnzahl(); i < Zeilenzahl; ++i)
+        fenster_.listeAnfuegen(Zeilenpuffer_);
 }
 
 void TForm1::ZeileAnzeigen(int zeile) {
@@ -178,14 +192,11 @@ int TForm1::ZeileMitNummer(std::string_view nummer) const {
 void TForm1::DatenZeigen() {
     LadenBeginnen();
     SQLQuery1.close();
-    if (SortNachNummer)
-        SQLQuery1.setSQL(Anweisungen::ListeNachNummer);
-    else if (SortAufsteigend)
-        SQLQuery1.setSQL(Anweisungen::ListeAufsteigend);
-    else
-        SQLQuery1.setSQL(Anweisungen::ListeAbsteigend);
+    SQLQuery1.setSQL(Anweisungen::ListeNachNummer);
     SQLQuery1.open();
-    ErgebnisLaden();
+    ErgebnisLaden(SortNachNummer    ? Reihenfolge::WieGelesen
+                  : SortAufsteigend ? Reihenfolge::NameAufsteigend
+                                    : Reihenfolge::NameAbsteigend);
 
     AnzahlDatensaetze = Zeilenzahl;
     // A sort button orders this one load; every later reload (after a change, a delete) is by

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hauptfenster.h"
+#include "namensfolge.h"
 #include "sqlite3connection.h"
 #include "sqlquery.h"
 #include "sqltransaction.h"
@@ -76,8 +77,12 @@ class TForm1 {
     static const char* const Startfehler;
 
   private:
+    // How a load orders the rows it reads.
+    enum class Reihenfolge { WieGelesen, NameAufsteigend, NameAbsteigend };
+
     void LadenBeginnen();
-    void ErgebnisLaden();
+    void ErgebnisLaden(Reihenfolge reihenfolge = Reihenfolge::WieGelesen);
+    void ZeilenListen();
     void ZeileAnzeigen(int zeile);
     std::vector<Wert> Eintragswerte() const;
     void DetailsLeeren(bool mitDatum);
@@ -106,6 +111,7 @@ class TForm1 {
     SQLQuery SQLQuery1{SQLTransaction1};
 
     Zeilenpuffer Zeilenpuffer_;
+    Namensfolge Namensfolge_;
     int Zeilenzahl = 0;
     int AnzahlDatensaetze = 0;
     bool SortAufsteigend = false;

@@ -223,3 +223,58 @@ TEST_F(Liste, AListClickHidesHinzufuegenAndShowsTheSelectedEntryFromTheCache) {
 }
 
 }  // namespace
+
+// German dictionary order: umlauts beside their base letter, case only where nothing else
+// differs, then the first name, then the number (9 before 10, as numbers).
+TEST_F(Liste, TheNameOrdersAreGermanDictionaryOrderAndExactReversesOfEachOther) {
+    const std::vector<std::pair<const char*, const char*>> namen = {
+        {"Zander", "Bernd"},
+        {"Ähnlich", "Anna"},
+        {"Weiß", "Wilma"},
+        {"Ærø", "Erik"},
+        {"Öztürk", "Ömer"},
+        {"Böhm", "Berta"},
+        {"Braun", "Bruno"},
+        {"van Gogh", "Vincent"},
+        {"Müller", "Anna"},
+        {"Müller", "Anna"},
+        {"de Gruyter", "Walter"},
+        {"O'Brien", "Sean"},
+        {"Özdemir", "Elif"},
+        {"Oezdemir", "Cem"},
+        {"Ozon", "Olaf"},
+        {"", "Nur Vorname"},
+        {"", ""},
+        {"Müller", "Zoe"},
+        {"müller", "Anna"},
+        {"MÜLLER", "Anna"},
+        {"Mueller", "Max"},
+        {"Muller", "Max"},
+        {"", ""},
+    };
+    std::vector<Zeile> zeilen;
+    for (std::size_t i = 0; i < namen.size(); ++i)
+        zeilen.push_back({std::to_string(i + 1), namen[i].second, namen[i].first, "", "", "", ""});
+    testhilfen::erzeugeDatenbank(datei, Schema::IntegerPrimaryKey, zeilen);
+    sql(datei, "UPDATE Namen SET Vorname = NULL, Nachname = NULL WHERE ID = 23");
+    starte();
+
+    const std::vector<std::string> aufwaerts = {"17", "23", "16", "4", "2",  "6",  "7",  "11",
+                                                "21", "22", "19", "9", "10", "18", "20", "12",
+                                                "14", "13", "15", "5", "8",  "3",  "1"};
+    form->ButtonAZClick();
+    EXPECT_EQ(fenster.nummern(), aufwaerts);
+    EXPECT_EQ(fenster.details(), alsFelder(zeilen[16]));
+    form->ButtonZAClick();
+    EXPECT_EQ(fenster.nummern(), std::vector<std::string>(aufwaerts.rbegin(), aufwaerts.rend()));
+    EXPECT_EQ(fenster.details(), alsFelder(zeilen[0]));
+    // Every row of the cache is the row its line names.
+    for (int i = 0; i < form->zeilenzahl(); ++i) {
+        fenster.auswahl = i;
+        form->ListBox1Click();
+        EXPECT_EQ(fenster.liste[static_cast<std::size_t>(i)],
+                  listenzeile(form->zeilenpuffer(), static_cast<std::size_t>(i)));
+        EXPECT_EQ(fenster.text(Feld::EditNummer), fenster.nummern()[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_TRUE(fenster.fehler.empty());
+}

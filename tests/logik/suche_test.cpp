@@ -42,6 +42,12 @@ INSTANTIATE_TEST_SUITE_P(BeideSchemata, Suche,
 
 using Nummern = std::vector<std::string>;
 
+constexpr auto Name = &TForm1::ButtonSucheNameClick;
+constexpr auto Ort = &TForm1::ButtonSucheOrtClick;
+constexpr auto Datum = &TForm1::ButtonSucheDatumClick;
+constexpr auto PLZ = &TForm1::ButtonPLZClick;
+constexpr auto Alle = &TForm1::ButtonSuchenAlleClick;
+
 TEST_P(Suche, EachSearchListsTheMatchingEntriesInTheDatabaseOrder) {
     struct Fall {
         const char* knopf;
@@ -49,16 +55,11 @@ TEST_P(Suche, EachSearchListsTheMatchingEntriesInTheDatabaseOrder) {
         const char* muster;
         Nummern treffer;
     };
-    constexpr auto Name = &TForm1::ButtonSucheNameClick;
-    constexpr auto Ort = &TForm1::ButtonSucheOrtClick;
-    constexpr auto Datum = &TForm1::ButtonSucheDatumClick;
-    constexpr auto PLZ = &TForm1::ButtonPLZClick;
-    constexpr auto Alle = &TForm1::ButtonSuchenAlleClick;
     const Fall faelle[] = {
         {"Name", Name, "Sch*", {"4", "5", "8"}},
         {"Name", Name, "Berg", {"1", "2"}},  // any A-Z case, but not Bergmann
         {"Name", Name, "b_rg", {"1", "2"}},
-        {"Name", Name, "ö*", {}},  // other letters only in the same case
+        {"Name", Name, "ö*", {"6"}},  // umlauts too in either case
         {"Name", Name, "Ö*", {"6"}},
         {"Name", Name, "%", {"1", "2", "3", "4", "5", "6", "7", "8"}},
         {"Name", Name, "", {}},
@@ -156,6 +157,59 @@ TEST_P(Suche, TheHelpPictureShowsTheExamplesWithOneOkButton) {
     EXPECT_EQ(f.standard, Knopf::OK);
     EXPECT_EQ(fenster.liste, liste);
     EXPECT_EQ(fenster.details(), details);
+}
+
+// Every letter matches without regard to case, umlauts and ß included, but only as itself: ö is
+// not o, ß is not ss. The results still come in the database's order.
+TEST(Buchstaben, EverySearchMatchesEveryLetterInEitherCaseAndOnlyThatLetter) {
+    Programm p;
+    const std::vector<Zeile> zeilen = {
+        {"1", "Ömer", "Özdemir", "50667 Köln", "", "", "07.02.2018 14:03:59"},
+        {"2", "Cem", "Oezdemir", "50667 KÖLN", "", "", ""},
+        {"3", "Olaf", "Ozon", "50667 Koln", "", "", ""},
+        {"4", "Fritz", "Müller", "", "", "", ""},
+        {"5", "Max", "Muller", "", "", "", ""},
+        {"6", "Moritz", "Mueller", "", "", "", ""},
+        {"7", "Sepp", "Straßer", "", "", "", ""},
+        {"8", "Vroni", "STRAßER", "", "", "", ""},
+        {"9", "Hias", "Strasser", "", "", "", ""},
+        {"10", "Érica", "STRAẞER", "", "", "", ""},
+        {"11", "Émile", "Éluard", "", "", "", ""},
+        {"12", "Ivan", "Жуков", "", "", "", ""},
+    };
+    testhilfen::erzeugeDatenbank(p.datei, Schema::IntegerPrimaryKey, zeilen);
+    p.starte();
+    struct Fall {
+        void (TForm1::*suche)();
+        const char* muster;
+        Nummern treffer;
+    };
+    const Fall faelle[] = {
+        {Name, "öz*", {"1"}},
+        {Name, "ÖZ*", {"1"}},
+        {Name, "Öz*", {"1"}},
+        {Name, "oz*", {"3"}},
+        {Name, "MÜLLER", {"4"}},
+        {Name, "müller", {"4"}},
+        {Name, "straß*", {"7", "8", "10"}},
+        {Name, "STRAẞER", {"7", "8", "10"}},
+        {Name, "strass*", {"9"}},
+        {Name, "éluard", {"11"}},
+        {Name, "eluard", {}},
+        {Name, "жуков", {"12"}},
+        {Name, "_zdemir", {"1"}},  // _ is one letter, whatever its bytes
+        {Name, "%ER", {"4", "5", "6", "7", "8", "9", "10"}},
+        {Ort, "köln", {"1", "2"}},
+        {Alle, "*ö*", {"1", "2"}},  // Ömer, KÖLN; Köln
+        {Alle, "é*", {"10", "11"}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.muster);
+        p.fenster.feld(Feld::EditSuchfeld) = f.muster;
+        (p.form.get()->*f.suche)();
+        EXPECT_EQ(p.fenster.nummern(), f.treffer);
+    }
+    EXPECT_TRUE(p.fenster.fehler.empty());
 }
 
 }  // namespace

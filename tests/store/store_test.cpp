@@ -136,7 +136,7 @@ TEST_F(Store, ConnectsOnFirstUseAndAReadHoldsTheFileOnlyUntilItsRowsAreRead) {
     EXPECT_FALSE(k.transaktion.active());
     EXPECT_TRUE(andereKoennenSchreiben());
 
-    EXPECT_EQ(k.lesen(Anweisungen::ListeAufsteigend).size(), 1u);
+    EXPECT_EQ(k.lesen(Anweisungen::ListeNachNummer).size(), 1u);
     EXPECT_FALSE(k.transaktion.active()) << "ended at the last row, before any close";
     EXPECT_TRUE(andereKoennenSchreiben());
 
@@ -389,8 +389,7 @@ TEST_F(Store, AResultWithFewerColumnsThanTheStatementNeedsIsAnError) {
     sql(datei, "CREATE TABLE Namen (ID, Vorname, Nachname, Wohnort, Strasse)");
     sql(datei, "INSERT INTO Namen VALUES (1, 'Anna', 'Berg', '50667 Köln', 'Domweg 1')");
     Komponenten k(datei);
-    for (const Anweisung& a : {Anweisungen::Probe, Anweisungen::ListeNachNummer,
-                               Anweisungen::ListeAufsteigend, Anweisungen::ListeAbsteigend}) {
+    for (const Anweisung& a : {Anweisungen::Probe, Anweisungen::ListeNachNummer}) {
         SCOPED_TRACE(a.sql);
         k.abfrage.setSQL(a);
         const Fehler e = fehlerVon([&] { k.abfrage.open(); });

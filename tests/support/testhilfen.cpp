@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unicode/coll.h>
+#include <unicode/sortkey.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <memory>
 #include <stdexcept>
@@ -120,6 +124,56 @@ std::vector<std::vector<std::string>> abfrage(const std::string& datei, const st
 
 std::vector<Zeile> zeilen(const std::string& datei) {
     return Fremdverbindung(datei).zeilen();
+}
+
+std::string deutscherSchluessel(const std::string& name) {
+    static const std::unique_ptr<icu::Collator> deutsch = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale("de"), status));
+        if (U_SUCCESS(status))
+            c->setAttribute(UCOL_NORMALIZATION_MODE, UCOL_ON, status);
+        if (U_FAILURE(status))
+            throw std::runtime_error(std::string("ICU: ") + u_errorName(status));
+        return c;
+    }();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::CollationKey k;
+    deutsch->getCollationKey(icu::UnicodeString::fromUTF8(name), k, status);
+    if (U_FAILURE(status))
+        throw std::runtime_error(std::string("ICU: ") + u_errorName(status));
+    int32_t n = 0;
+    const std::uint8_t* bytes = k.getByteArray(n);
+    return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+}
+
+std::u32string zeichen(std::string_view utf8) {
+    std::u32string aus;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+        for (int k = 1; k < n; ++k)
+            c = (c << 6) |
+                (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
+        aus += c;
+        i += static_cast<std::size_t>(n);
+    }
+    return aus;
+}
+
+char32_t gefaltet(char32_t c) {
+    return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+}
+
+std::string gefaltet(std::string_view utf8) {
+    std::string aus;
+    for (char32_t c : zeichen(utf8)) {
+        char bytes[U8_MAX_LENGTH];
+        int32_t n = 0;
+        U8_APPEND_UNSAFE(bytes, n, static_cast<UChar32>(gefaltet(c)));
+        aus.append(bytes, static_cast<std::size_t>(n));
+    }
+    return aus;
 }
 
 }  // namespace testhilfen

@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "spalten.h"
@@ -93,6 +94,15 @@ void erzeugeDatenbank(const std::string& datei, Schema schema, std::size_t anzah
 std::vector<Zeile> zeilen(const std::string& datei);
 // The rows of a query, every column as text.
 std::vector<std::vector<std::string>> abfrage(const std::string& datei, const std::string& sql);
+
+// The whole sort key of the name under ICU's German collation (through ICU's C++ interface, not
+// the program's): names are in German dictionary order when their keys are in byte order.
+std::string deutscherSchluessel(const std::string& name);
+// The code points of valid UTF-8 text.
+std::u32string zeichen(std::string_view utf8);
+// Unicode's simple case folding: of one character, and of each character of a UTF-8 text.
+char32_t gefaltet(char32_t c);
+std::string gefaltet(std::string_view utf8);
 
 // A clock that shows what the test sets.
 class FesteUhr : public Uhr {

@@ -2,28 +2,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace zuv {
 
 namespace {
 
-// Code points of UTF-8 text (the tests only make valid UTF-8).
-std::u32string zeichen(std::string_view s) {
-    std::u32string aus;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-        for (int k = 1; k < n; ++k)
-            c = (c << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
-        aus += c;
-        i += static_cast<std::size_t>(n);
-    }
-    return aus;
-}
+using testhilfen::deutscherSchluessel;
+using testhilfen::zeichen;
 
 char32_t klein(char32_t c) {
-    return c >= U'A' && c <= U'Z' ? c + 32 : c;
+    return testhilfen::gefaltet(c);
 }
 
 std::string zweistellig(int n) {
@@ -176,17 +165,20 @@ void Modell::datenZeigen() {
     const auto nachId = [](const Zeile* a, const Zeile* b) {
         return a->w[Spalte::ID] < b->w[Spalte::ID];
     };
-    const auto nachName = [](const Zeile* a, const Zeile* b) {
-        return a->w[Spalte::Nachname] < b->w[Spalte::Nachname];
-    };
-    if (sortNum) {
-        if (!mitSchluessel_)
-            std::stable_sort(z.begin(), z.end(), nachId);
-    } else if (sortAuf) {
-        std::stable_sort(z.begin(), z.end(), nachName);
-    } else {
-        std::stable_sort(z.begin(), z.end(),
-                         [&](const Zeile* a, const Zeile* b) { return nachName(b, a); });
+    if (!mitSchluessel_)
+        std::stable_sort(z.begin(), z.end(), nachId);
+    if (!sortNum) {
+        // German dictionary order of surname, then first name; equal names keep the order by
+        // number. Z -> A is the exact reverse.
+        std::vector<std::pair<std::string, const Zeile*>> namen;
+        for (const Zeile* r : z)
+            namen.emplace_back(deutscherSchluessel(r->w[Spalte::Nachname]) + '\0' +
+                                   deutscherSchluessel(r->w[Spalte::Vorname]),
+                               r);
+        std::stable_sort(namen.begin(), namen.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < z.size(); ++i)
+            z[i] = namen[sortAuf ? i : z.size() - 1 - i].second;
     }
     laden(z);
     anzahl = zeilenzahl;

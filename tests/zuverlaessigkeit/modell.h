@@ -17,7 +17,8 @@ namespace zuv {
 
 using Werte = testhilfen::Zeile;
 
-// SQLite's LIKE without ESCAPE: % any run, _ any one character, A-Z without regard to case.
+// LIKE without ESCAPE: % any run, _ any one character, every letter without regard to case
+// (simple case folding: ö = Ö, ß = ẞ, but ö is not o).
 bool like(std::string_view muster, std::string_view text);
 // SQLite's substr(x, von, laenge) on characters; laenge < 0 means to the end.
 std::string teil(std::string_view text, int von, int laenge = -1);

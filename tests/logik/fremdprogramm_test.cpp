@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "logik.h"
+
+using namespace logik;
+
+namespace {
+
+// SQLite's own shell on the file, the statements given on its input; what it prints.
+std::string sqlite3Shell(const std::string& datei, const std::string& anweisungen) {
+    const std::string eingabe = datei + ".sql";
+    std::ofstream(eingabe) << anweisungen;
+    const std::string befehl =
+        std::string(SQLITE3_PROGRAMM) + " -bail '" + datei + "' < '" + eingabe + "' 2>&1";
+    std::FILE* rohr = popen(befehl.c_str(), "r");
+    if (!rohr)
+        throw std::runtime_error("popen: " + befehl);
+    std::string ausgabe;
+    char puffer[256];
+    while (std::fgets(puffer, sizeof puffer, rohr))
+        ausgabe += puffer;
+    pclose(rohr);
+    std::filesystem::remove(eingabe);
+    return ausgabe;
+}
+
+// Sorting and searching leave nothing in the file: another program (here SQLite's shell)
+// reads, checks and writes it as before, while the address book is open, and compares with
+// SQLite's own rules, which the program's connection does not change for anyone else.
+TEST(Fremdprogramm, ReadsAndWritesTheFileAfterTheProgramSortedAndSearched) {
+    Programm p;
+    testhilfen::erzeugeDatenbank(p.datei, Schema::IntegerPrimaryKey,
+                                 {{"1", "Ömer", "Özdemir", "", "", "", ""},
+                                  {"2", "Olaf", "Ozon", "", "", "", ""},
+                                  {"3", "Anna", "Zander", "", "", "", ""}});
+    p.starte();
+    const std::string schema = "SELECT type, name, sql FROM sqlite_master;\n";
+    const std::string vorher = sqlite3Shell(p.datei, schema);
+    p.form->ButtonAZClick();
+    p.form->ButtonZAClick();
+    p.fenster.feld(Feld::EditSuchfeld) = "öz*";
+    p.form->ButtonSucheNameClick();
+    ASSERT_EQ(p.fenster.nummern(), std::vector<std::string>{"1"});
+    p.form->ButtonSuchenAlleClick();
+    ASSERT_EQ(p.fenster.nummern(), std::vector<std::string>{"1"});
+
+    EXPECT_EQ(sqlite3Shell(p.datei, schema), vorher);
+    EXPECT_EQ(sqlite3Shell(p.datei,
+                           "PRAGMA integrity_check;\n"
+                           "SELECT count(*) FROM Namen WHERE Nachname LIKE 'öz%';\n"
+                           "INSERT INTO Namen VALUES (4, 'Eva', 'Ärger', '', '', '', '');\n"
+                           "UPDATE Namen SET Vorname = 'Olga' WHERE ID = 2;\n"
+                           "SELECT group_concat(Nachname, ',') FROM "
+                           "(SELECT Nachname FROM Namen ORDER BY Nachname);\n"),
+              "ok\n"
+              "0\n"
+              "Ozon,Zander,Ärger,Özdemir\n");
+
+    // The program sees the other program's changes at its next load, in its own order.
+    p.form->ButtonAZClick();
+    EXPECT_EQ(p.fenster.nummern(), (std::vector<std::string>{"4", "1", "2", "3"}));
+    EXPECT_EQ(p.fenster.liste[2], "2 Ozon, Olga");
+    EXPECT_TRUE(p.fenster.fehler.empty());
+}
+
+}  // namespace
