@@ -2,7 +2,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
@@ -56,6 +55,7 @@ struct Aufruf {
 
 Status oeffnen(const Auftrag& auftrag);
 Status neu(const Auftrag& auftrag);
+Status menue(const Auftrag& auftrag);
 Status sichern(const Auftrag& auftrag);
 Status importieren(const Auftrag& auftrag);
 Status exportieren(const Auftrag& auftrag);
@@ -75,6 +75,12 @@ constexpr Aufruf Aufrufe[] = {
      "persönlichen Ordner, das auch dann geöffnet\n"
      "wird, wenn es schon besteht",
      false, neu},
+    {"menu", 0, nullptr, "adressen --menu [DATEI]",
+     "so startet der Menüeintrag: öffnet DATEI,\n"
+     "ohne DATEI „Adressen.db“ im persönlichen\n"
+     "Ordner, beim ersten Start als neues, leeres\n"
+     "Adressbuch angelegt",
+     false, menue},
     {"backup", 0, "ZIEL", "adressen --backup ZIEL [DATEI]",
      "kopiert das Adressbuch DATEI (sonst\n"
      "„Adressen.db“) nach ZIEL, auch während es\n"
@@ -200,7 +206,7 @@ Status ohneBildschirm(const QString& datei, const char* erledigt) {
                               .arg(datei, QString::fromUtf8(erledigt)));
 }
 
-Status fenster(const char* programm, const std::string& datenbank, bool fehlendeAnlegen) {
+Status fenster(const char* programm, const std::string& datenbank) {
     // The command line is read already; Qt must not take a file name for one of its options.
     int argc = 1;
     char* argv[] = {const_cast<char*>(programm), nullptr};
@@ -211,7 +217,7 @@ Status fenster(const char* programm, const std::string& datenbank, bool fehlende
 
     QtHauptfenster hauptfenster;
     Systemuhr uhr;
-    TForm1 form(hauptfenster, uhr, zeitTrenner(QLocale::system()), datenbank, fehlendeAnlegen);
+    TForm1 form(hauptfenster, uhr, zeitTrenner(QLocale::system()), datenbank);
     hauptfenster.verbinden(form);
     abgesichert(hauptfenster, [&] { form.FormCreate(); });
     if (hauptfenster.beendet())
@@ -226,22 +232,30 @@ Status oeffnen(const Auftrag& auftrag) {
         return ohneBildschirm(auftrag.dateiOderStandard(),
                               "kann nicht geöffnet werden");
     if (auftrag.datei.isEmpty())
-        return fenster(auftrag.programm, dateiname(Standarddatei), true);
-    return fenster(auftrag.programm, adressbuch::sqliteName(dateiname(auftrag.datei)), false);
+        return fenster(auftrag.programm, dateiname(Standarddatei));
+    return fenster(auftrag.programm, adressbuch::sqliteName(dateiname(auftrag.datei)));
 }
 
 Status neu(const Auftrag& auftrag) {
     // Without a name it is the menu's "Neues Adressbuch": the standard address book, which a
-    // second click must open rather than refuse.
+    // second click must open rather than refuse, and an empty file left there made usable.
     const bool standard = auftrag.datei.isEmpty();
     const QString datei = standard ? QDir::home().filePath(Standarddatei) : auftrag.datei;
-    const bool anlegen = !standard || !QFileInfo::exists(datei);
-    if (anlegen)
+    bool angelegt = true;
+    if (standard)
+        angelegt = adressbuch::bereitstellen(dateiname(datei));
+    else
         adressbuch::anlegen(dateiname(datei));
     if (!bildschirmDa())
-        return ohneBildschirm(datei, anlegen ? "ist angelegt, kann aber nicht geöffnet werden"
-                                             : "kann nicht geöffnet werden");
-    return fenster(auftrag.programm, adressbuch::sqliteName(dateiname(datei)), false);
+        return ohneBildschirm(datei, angelegt ? "ist angelegt, kann aber nicht geöffnet werden"
+                                              : "kann nicht geöffnet werden");
+    return fenster(auftrag.programm, adressbuch::sqliteName(dateiname(datei)));
+}
+
+// The menu entry: a file given by the file manager is opened as it is; without one the user
+// lands in the standard address book, made on the first start.
+Status menue(const Auftrag& auftrag) {
+    return auftrag.datei.isEmpty() ? neu(auftrag) : oeffnen(auftrag);
 }
 
 Status sichern(const Auftrag& auftrag) {

@@ -70,6 +70,49 @@ void anlegen(const std::string& datei) {
     }
 }
 
+bool bereitstellen(const std::string& datei) {
+    if (!gibtEs(datei)) {
+        try {
+            anlegen(datei);
+            return true;
+        } catch (const BefehlsFehler&) {
+            // Another start created it meanwhile; it is taken as it is now.
+            if (!gibtEs(datei))
+                throw;
+        }
+    }
+    struct stat info {};
+    if (::stat(datei.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0)
+        return false;
+    // An empty file is what a failed start of an older version, or SQLite, leaves behind. The
+    // table goes into the file itself, under SQLite's write lock, and only while it still holds
+    // no table: whatever another program wrote into it meanwhile stays untouched (text fails
+    // here as no database).
+    const std::string vorsatz =
+        "Das Adressbuch " + inAnfuehrung(datei) + " kann nicht angelegt werden: ";
+    Verbindung db = oeffnen(datei, SQLITE_OPEN_READWRITE, vorsatz);
+    sqlite3_busy_timeout(db.get(), 10000);
+    const auto ausfuehren = [&](const char* sql) {
+        if (sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw BefehlsFehler(vorsatz + sqlite3_errmsg(db.get()));
+    };
+    ausfuehren("BEGIN IMMEDIATE");
+    sqlite3_stmt* tabellen = nullptr;
+    if (sqlite3_prepare_v2(db.get(), "SELECT count(*) FROM sqlite_master", -1, &tabellen,
+                           nullptr) != SQLITE_OK)
+        throw BefehlsFehler(vorsatz + sqlite3_errmsg(db.get()));
+    const bool leer =
+        sqlite3_step(tabellen) == SQLITE_ROW && sqlite3_column_int64(tabellen, 0) == 0;
+    sqlite3_finalize(tabellen);
+    if (!leer) {
+        ausfuehren("ROLLBACK");
+        return false;
+    }
+    ausfuehren(Schema);
+    ausfuehren("COMMIT");
+    return true;
+}
+
 void sichern(const std::string& quelle, const std::string& ziel, bool ueberschreiben,
              std::chrono::milliseconds geduld) {
     const std::string vonQuelle =

@@ -19,6 +19,11 @@ std::string sqliteName(const std::string& datei);
 // no file behind.
 void anlegen(const std::string& datei);
 
+// The address book the menu opens: creates `datei` when missing, and makes an empty (0-byte)
+// file into an address book; a file that holds anything is left as it is. Returns whether it
+// created the table.
+bool bereitstellen(const std::string& datei);
+
 // Copies the address book `quelle` to `ziel` through SQLite's online backup, in one read
 // transaction, so the copy is consistent even while another connection writes. Waits up to
 // `geduld` for a writer that holds the file locked. Refuses to replace an existing `ziel`

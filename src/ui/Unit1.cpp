@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "fehlerschutz.h"
@@ -56,27 +58,35 @@ const char* const TForm1::Hilfetext =
 const char* const TForm1::Startfehler =
     "Die Datenbank wurde nicht gefunden\r\nDas Programm wird beendet!";
 
+const char* const TForm1::Weiterhilfe =
+    "Ein neues Adressbuch legt „Neues Adressbuch“ im Menü von „Datenbank Adressen“ an, "
+    "im Terminal „adressen --new DATEI“.";
+
 TForm1::TForm1(Hauptfenster& fenster, const Uhr& uhr, std::string zeitTrenner,
-               std::string datenbank, bool fehlendeAnlegen)
+               std::string datenbank)
     : fenster_(fenster),
       uhr_(uhr),
       zeitTrenner_(std::move(zeitTrenner)),
-      datenbank_(std::move(datenbank)),
-      fehlendeAnlegen_(fehlendeAnlegen) {}
+      datenbank_(std::move(datenbank)) {}
 
 // ---- Start-up and clock ----
 
 void TForm1::FormCreate() {
     try {
         SQLite3Connection1.setDatabaseName(datenbank_);
-        SQLite3Connection1.setCreateMissing(fehlendeAnlegen_);
+        SQLite3Connection1.setCreateMissing(false);
         SQLQuery1.setSQL(Anweisungen::Probe);
         SQLQuery1.open();
         SQLQuery1.close();
     } catch (const std::exception&) {
         // Whatever went wrong, the user can only fix it by supplying the file; a non-zero
         // status tells scripts that the program did not run.
-        fenster_.nachricht(Startfehler);
+        // The full path: from the menu the user does not know which folder was searched.
+        std::error_code fehler;
+        const std::filesystem::path pfad = std::filesystem::absolute(datenbank_, fehler);
+        fenster_.nachricht(std::string(Startfehler) + "\r\n" +
+                           (fehler ? datenbank_ : pfad.lexically_normal().string()) + "\r\n" +
+                           Weiterhilfe);
         fenster_.beenden(1);
         return;
     }

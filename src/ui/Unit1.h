@@ -23,10 +23,9 @@ class TForm1 {
   public:
     // zeitTrenner: the locale's separator between hour and minute, read once at start.
     // datenbank: the file to open, by default "Adressen.db" in the working directory.
-    // fehlendeAnlegen: whether opening creates a missing file; a file the user named must not
-    // be created by a typing mistake.
+    // A missing file is never created: a start must not leave an empty file behind.
     TForm1(Hauptfenster& fenster, const Uhr& uhr, std::string zeitTrenner,
-           std::string datenbank = "Adressen.db", bool fehlendeAnlegen = true);
+           std::string datenbank = "Adressen.db");
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 
@@ -74,7 +73,9 @@ class TForm1 {
 
     // The search help's text, line by line.
     static const char* const Hilfetext;
+    // The start-up failure: these two lines, the file's full path, and how to go on.
     static const char* const Startfehler;
+    static const char* const Weiterhilfe;
 
   private:
     // How a load orders the rows it reads.
@@ -102,7 +103,6 @@ class TForm1 {
     const Uhr& uhr_;
     std::string zeitTrenner_;
     std::string datenbank_;
-    bool fehlendeAnlegen_;
 
     // Declared in this order so that the query is closed, then the transaction rolled back,
     // then the connection closed.

@@ -98,6 +98,42 @@ TEST_F(AdressbuchTest, AnlegenInGesperrtemOrdnerHinterlaesstNichts) {
 }
 
 // SQLite reads "file:..." as a URI; a file of that name must still be a plain file.
+// The standard address book of the menu: made when missing or empty (0 bytes, as a failed start
+// of an older version left it); a file that holds anything keeps every byte.
+TEST_F(AdressbuchTest, BereitstellenLegtNurFehlendeOderLeereDateienAn) {
+    struct Fall {
+        const char* name;
+        const char* inhalt;  // nullptr: no file
+        bool angelegt;
+    };
+    const Fall faelle[] = {
+        {"fehlt", nullptr, true},
+        {"0 Byte", "", true},
+        {"Text", "Anna;Berg\n", false},
+        {"ein Byte", "\n", false},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        testhilfen::TempVerzeichnis tmp;
+        const std::string datei = tmp.datei("Adressen.db");
+        if (f.inhalt)
+            std::ofstream(datei, std::ios::binary) << f.inhalt;
+        EXPECT_EQ(adressbuch::bereitstellen(datei), f.angelegt);
+        if (f.angelegt) {
+            EXPECT_EQ(testhilfen::abfrage(datei, "SELECT sql FROM sqlite_master"),
+                      (std::vector<std::vector<std::string>>{{adressbuch::Schema}}));
+        } else {
+            std::ifstream ein(datei, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(ein), {}), f.inhalt);
+        }
+        EXPECT_EQ(inhalt(tmp.pfad()), std::vector<std::string>{"Adressen.db"});
+    }
+    // An address book with entries is opened as it is.
+    testhilfen::erzeugeDatenbank(buch, testhilfen::Schema::IntegerPrimaryKey, Zwei);
+    EXPECT_FALSE(adressbuch::bereitstellen(buch));
+    EXPECT_EQ(testhilfen::zeilen(buch), Zwei);
+}
+
 TEST_F(AdressbuchTest, NamenDieSqliteAndersLiestBleibenDateinamen) {
     const fs::path vorher = fs::current_path();
     fs::current_path(ordner.pfad());

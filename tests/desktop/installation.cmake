@@ -51,9 +51,10 @@ foreach(kante IN LISTS GROESSEN)
          breite EQUAL ${kante} AND hoehe EQUAL ${kante})
 endforeach()
 
-# The menu entry: a file to open, the action for a first address book, the window class the
-# program's windows carry, and no claim on a file type.
-foreach(zeile "\nExec=${exec} %f\n" "\nActions=neu;\n" "\n[Desktop Action neu]\nName=Neues Adressbuch\nExec=${exec} --new\n"
+# The menu entry: a file to open or, without one, the standard address book (made on the first
+# start), the action for a first address book, the window class the program's windows carry,
+# and no claim on a file type.
+foreach(zeile "\nExec=${exec} --menu %f\n" "\nActions=neu;\n" "\n[Desktop Action neu]\nName=Neues Adressbuch\nExec=${exec} --new\n"
               "\nStartupWMClass=Datenbank\n")
   string(FIND "${eintrag}" "${zeile}" stelle)
   pruefe("the desktop entry lacks ${zeile}" stelle GREATER -1)

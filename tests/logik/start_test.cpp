@@ -118,9 +118,14 @@ TEST(StartFehler, EveryProbeFailureShowsTheMessageAndEndsWithNonZeroStatus) {
         p.fenster.setzeDetails(Vorher);
         p.starte();
 
+        // The two lines, the full path and how to go on.
         EXPECT_EQ(p.fenster.nachrichten,
-                  std::vector<std::string>{"Die Datenbank wurde nicht gefunden\r\n"
-                                           "Das Programm wird beendet!"});
+                  std::vector<std::string>{
+                      "Die Datenbank wurde nicht gefunden\r\n"
+                      "Das Programm wird beendet!\r\n" +
+                      p.datei +
+                      "\r\nEin neues Adressbuch legt „Neues Adressbuch“ im Menü von „Datenbank "
+                      "Adressen“ an, im Terminal „adressen --new DATEI“."});
         EXPECT_EQ(p.fenster.beendetMit, 1);
         EXPECT_TRUE(p.fenster.fehler.empty());
         // Nothing after the probe ran.
@@ -132,15 +137,32 @@ TEST(StartFehler, EveryProbeFailureShowsTheMessageAndEndsWithNonZeroStatus) {
     }
 }
 
-TEST(StartFehler, AMissingFileIsLeftBehindEmpty) {
+// An empty file left behind would only bring the same message on the next start.
+TEST(StartFehler, AMissingFileIsNotCreated) {
     Programm p;
     ASSERT_FALSE(std::filesystem::exists(p.datei));
     p.starte();
     ASSERT_EQ(p.fenster.beendetMit, 1);
-    EXPECT_TRUE(std::filesystem::is_regular_file(p.datei));
-    EXPECT_EQ(std::filesystem::file_size(p.datei), 0u);
     p.form.reset();
-    EXPECT_EQ(std::filesystem::file_size(p.datei), 0u) << "closing writes nothing either";
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(p.datei).parent_path()));
+}
+
+// A name relative to the working folder is shown with the folder it was looked for in.
+TEST(StartFehler, TheMessageNamesTheFullPath) {
+    testhilfen::TempVerzeichnis tmp;
+    const auto vorher = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.pfad());
+    FakeHauptfenster fenster;
+    testhilfen::FesteUhr uhr;
+    {
+        TForm1 form(fenster, uhr, ":", "./unter/../Adressen.db");
+        form.FormCreate();
+    }
+    std::filesystem::current_path(vorher);
+    ASSERT_EQ(fenster.nachrichten.size(), 1u);
+    EXPECT_NE(fenster.nachrichten[0].find("\r\n" + tmp.datei("Adressen.db") + "\r\n"),
+              std::string::npos)
+        << fenster.nachrichten[0];
 }
 
 TEST_F(Start, TheClockTickShowsTheCurrentTimeAndTheDateStaysTheStartDate) {

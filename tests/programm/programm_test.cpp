@@ -23,9 +23,13 @@ constexpr int Wartezeit = 30000;
 // The program running in a folder of its own; a test that fails midway does not leave it behind.
 class Programm {
   public:
-    explicit Programm(const std::filesystem::path& ordner, const QStringList& argumente = {}) {
+    // `heim`, when given, stands in for the home folder.
+    explicit Programm(const std::filesystem::path& ordner, const QStringList& argumente = {},
+                      const QString& heim = {}) {
         QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
         umgebung.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        if (!heim.isEmpty())
+            umgebung.insert(QStringLiteral("HOME"), heim);
         prozess_.setProcessEnvironment(umgebung);
         prozess_.setWorkingDirectory(QString::fromStdString(ordner.string()));
         prozess_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -196,8 +200,43 @@ class ProgrammTest : public QObject {
         int status = 0;
         QVERIFY2(programm.endetMit(&status), "Das Programm endete nach OK nicht.");
         QVERIFY2(status != 0, "Ein Start ohne Datenbank darf nicht als Erfolg enden.");
-        QVERIFY(QFileInfo::exists(datei));
-        QCOMPARE(QFileInfo(datei).size(), 0);
+        QVERIFY2(!QFileInfo::exists(datei), "Eine leere Datei blieb zurück.");
+    }
+
+    // From the menu on a fresh account (working folder = home): the first start lands in a new,
+    // empty address book without a dialog, a later one opens it, and a file the file manager
+    // hands over is opened as it is.
+    void ersterStartAusDemMenue() {
+        testhilfen::TempVerzeichnis heim;
+        const QString heimPfad = QString::fromStdString(heim.pfad().string());
+        const std::string buch = heim.datei("Adressen.db");
+        for (int start = 1; start <= 2; ++start) {
+            Programm programm(heim.pfad(), {QStringLiteral("--menu")}, heimPfad);
+            const unsigned long fenster = programm.warteAufFenster(x_, TitelFenster);
+            QVERIFY2(fenster, "Das Fenster erschien nicht.");
+            QVERIFY(x_.fenster(TitelMeldung, programm.pid()).empty());
+            if (start == 1)
+                testhilfen::sql(buch, "INSERT INTO Namen (ID, Nachname) VALUES (1, 'Berg')");
+            x_.schliessen(fenster);
+            int status = -1;
+            QVERIFY(programm.endetMit(&status));
+            QCOMPARE(status, 0);
+        }
+        QCOMPARE(testhilfen::zeilen(buch).size(), 1u);
+
+        testhilfen::TempVerzeichnis ablage;
+        const std::string anderes = ablage.datei("Verein.db");
+        testhilfen::erzeugeDatenbank(anderes, testhilfen::Schema::IntegerPrimaryKey, Zwei);
+        Programm programm(heim.pfad(), {QStringLiteral("--menu"), QString::fromStdString(anderes)},
+                          heimPfad);
+        const unsigned long fenster = programm.warteAufFenster(x_, TitelFenster);
+        QVERIFY2(fenster, "Das Fenster über der übergebenen Datei erschien nicht.");
+        QVERIFY(x_.fenster(TitelMeldung, programm.pid()).empty());
+        x_.schliessen(fenster);
+        int status = -1;
+        QVERIFY(programm.endetMit(&status));
+        QVERIFY(testhilfen::zeilen(anderes) == Zwei);
+        QCOMPARE(testhilfen::zeilen(buch).size(), 1u);
     }
 
     void mitDemoDatenbankFensterBisZumSchliessen() {
@@ -509,7 +548,8 @@ class ProgrammTest : public QObject {
         const Ergebnis e = aufrufen(ordner.pfad(), {QStringLiteral("--help")}, false);
         QCOMPARE(e.status, 0);
         for (const char* aufruf :
-             {"adressen [DATEI]  ", "adressen --new [DATEI]  ", "adressen --backup ZIEL [DATEI]  ",
+             {"adressen [DATEI]  ", "adressen --new [DATEI]  ", "adressen --menu [DATEI]  ",
+              "adressen --backup ZIEL [DATEI]  ",
               "adressen --import QUELLE [DATEI]  ", "adressen --export ZIEL [DATEI]  ",
               "adressen --help  ", "adressen --version  "})
             QVERIFY2(e.ausgabe.contains(QStringLiteral("\n  ") + QString::fromUtf8(aufruf)),
@@ -541,6 +581,26 @@ class ProgrammTest : public QObject {
         QCOMPARE(e.status, 1);
         QCOMPARE(testhilfen::zeilen(ort.toStdString()).size(), 1u);
         QVERIFY(dateiliste(start.pfad()).isEmpty());
+
+        // An empty file there, as an older version left it, becomes the address book; a file
+        // with anything in it is not touched.
+        QFile datei(ort);
+        QVERIFY(datei.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        datei.close();
+        e = aufrufen(start.pfad(), {QStringLiteral("--new")}, false,
+                     QString::fromStdString(heim.pfad().string()));
+        QCOMPARE(e.fehler, "adressen: Das Adressbuch „" + ort +
+                               "“ ist angelegt, kann aber nicht geöffnet werden" + keinBildschirm);
+        QVERIFY(testhilfen::zeilen(ort.toStdString()).empty());
+        QVERIFY(datei.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        datei.write("Anna;Berg\n");
+        datei.close();
+        e = aufrufen(start.pfad(), {QStringLiteral("--new")}, false,
+                     QString::fromStdString(heim.pfad().string()));
+        QCOMPARE(e.fehler, "adressen: Das Adressbuch „" + ort + "“ kann nicht geöffnet werden" +
+                               keinBildschirm);
+        QVERIFY(datei.open(QIODevice::ReadOnly));
+        QCOMPARE(datei.readAll(), QByteArray("Anna;Berg\n"));
     }
 
     // A file named on the command line from another folder: the window comes up over it (a

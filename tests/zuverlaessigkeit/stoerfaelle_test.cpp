@@ -187,7 +187,9 @@ TEST_F(Stoerfall, StartOnABadFile) {
         {
             Programm p(db);
             p.starten();
-            EXPECT_EQ(p.fenster.nachrichten, std::vector<std::string>{TForm1::Startfehler});
+            EXPECT_EQ(p.fenster.nachrichten,
+                      std::vector<std::string>{std::string(TForm1::Startfehler) + "\r\n" + db +
+                                               "\r\n" + TForm1::Weiterhilfe});
             EXPECT_EQ(p.fenster.beendetMit, 1);
             EXPECT_TRUE(p.fenster.fehler.empty());
             EXPECT_TRUE(p.fenster.hinweise.empty());
