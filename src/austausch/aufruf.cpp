@@ -62,12 +62,15 @@ Bericht importAufruf(const std::string& quelle, const std::string& datei,
                      bool alleZeigen) {
     const Format f = format(quelle);
     const std::string nichts = "; nichts wurde importiert.";
-    Gelesen gelesen;
-    try {
-        gelesen = einlesen(quelle, f);
-    } catch (const LeseFehler& e) {
+    auto leseFehler = [&](const LeseFehler& e) {
         const std::string zeile = e.zeile() > 0 ? ", Zeile " + std::to_string(e.zeile()) : "";
-        throw BefehlsFehler(inAnfuehrung(quelle) + zeile + ": " + e.what() + nichts);
+        return BefehlsFehler(inAnfuehrung(quelle) + zeile + ": " + e.what() + nichts);
+    };
+    std::string text;
+    try {
+        text = quelleLesen(quelle);
+    } catch (const LeseFehler& e) {
+        throw leseFehler(e);
     } catch (const DateiFehler& e) {
         throw BefehlsFehler(std::string(e.what()) + nichts);
     }
@@ -78,13 +81,21 @@ Bericht importAufruf(const std::string& quelle, const std::string& datei,
     verbinden(db, datei, vorsatz, geduld);
     ImportErgebnis ergebnis;
     try {
-        ergebnis = importieren(db, gelesen, zeitstempel);
+        // The records go into the address book as they are read; a damaged place further on
+        // takes them all back.
+        ergebnis = importieren(
+            db, [&](Leser& leser) { lesen(text, f, leser); }, zeitstempel,
+            alleZeigen ? static_cast<std::size_t>(-1) : GezeigteJeGrund);
+    } catch (const LeseFehler& e) {
+        throw leseFehler(e);
     } catch (const DatenbankFehler& e) {
         throw BefehlsFehler(vorsatz + sqliteMeldung(e) + nichts);
     }
 
     Bericht bericht;
-    const std::size_t uebersprungen = ergebnis.uebersprungen.size();
+    std::size_t uebersprungen = 0;
+    for (const std::size_t n : ergebnis.jeArt)
+        uebersprungen += n;
     std::string zusammenfassung =
         inAnfuehrung(quelle) + ": " +
         anzahl(static_cast<std::size_t>(ergebnis.hinzugefuegt), "Eintrag", "Einträge") + " in " +
@@ -99,29 +110,20 @@ Bericht importAufruf(const std::string& quelle, const std::string& datei,
             "Die Nummern der Datei sind schon vergeben; die Einträge haben "
             "neue Nummern ab " +
             ergebnis.ersteNummer + " bekommen.");
+    for (const Uebersprungen& u : ergebnis.uebersprungen)
+        bericht.zeilen.push_back(inAnfuehrung(quelle) + ", Zeile " + std::to_string(u.zeile) +
+                                 ": übersprungen, " + u.grund + ".");
     // A second import of a large file would otherwise print a line for every entry in it.
-    enum Art { Vorhanden, InDatei, Leer, Unlesbar };
     const char* const artName[] = {"gleicher Eintrag schon vorhanden",
                                    "gleicher Eintrag weiter oben in der Datei", "ohne Inhalt",
                                    "nicht lesbar"};
-    std::size_t jeArt[4] = {};
-    for (const Uebersprungen& u : ergebnis.uebersprungen) {
-        const Art art = !u.ohneVerlust                                   ? Unlesbar
-                        : u.grund.starts_with("gleicher Eintrag schon")  ? Vorhanden
-                        : u.grund.starts_with("gleicher Eintrag wie in") ? InDatei
-                                                                         : Leer;
-        if (alleZeigen || ++jeArt[art] <= GezeigteJeGrund)
-            bericht.zeilen.push_back(inAnfuehrung(quelle) + ", Zeile " + std::to_string(u.zeile) +
-                                     ": übersprungen, " + u.grund + ".");
-    }
-    for (int art = Vorhanden; art <= Unlesbar; ++art)
-        if (jeArt[art] > GezeigteJeGrund)
-            bericht.zeilen.push_back(
-                inAnfuehrung(quelle) + ": " + std::to_string(jeArt[art] - GezeigteJeGrund) +
-                " weitere übersprungen, " + artName[art] + " (alle nennt --alle).");
-    const auto unlesbar =
-        std::count_if(ergebnis.uebersprungen.begin(), ergebnis.uebersprungen.end(),
-                      [](const Uebersprungen& u) { return !u.ohneVerlust; });
+    for (std::size_t art = 0; art < ergebnis.jeArt.size(); ++art)
+        if (!alleZeigen && ergebnis.jeArt[art] > GezeigteJeGrund)
+            bericht.zeilen.push_back(inAnfuehrung(quelle) + ": " +
+                                     std::to_string(ergebnis.jeArt[art] - GezeigteJeGrund) +
+                                     " weitere übersprungen, " + artName[art] +
+                                     " (alle nennt --alle).");
+    const std::size_t unlesbar = ergebnis.jeArt[static_cast<std::size_t>(Art::Unlesbar)];
     if (unlesbar == 1)
         bericht.unvollstaendig =
             inAnfuehrung(quelle) + ": 1 Datensatz ist nicht lesbar und fehlt im Adressbuch.";

@@ -99,7 +99,7 @@ std::string dateiLesen(const fs::path& quelle) {
 
 }  // namespace
 
-Gelesen einlesen(const fs::path& quelle, Format format) {
+std::string quelleLesen(const fs::path& quelle) {
     std::string text = dateiLesen(quelle);
     // An empty file is more likely a failed download than an empty address book.
     if (text.empty() || text == "\xEF\xBB\xBF")
@@ -111,7 +111,21 @@ Gelesen einlesen(const fs::path& quelle, Format format) {
             throw LeseFehler(0, "Text ist kein gültiges UTF-16");
         text = std::move(*utf8);
     }
-    return format == Format::VCard ? vcardLesen(text) : csvLesen(text);
+    return text;
+}
+
+void lesen(std::string_view text, Format format, Leser& leser) {
+    if (format == Format::VCard)
+        vcardLesen(text, leser);
+    else
+        csvLesen(text, leser);
+}
+
+Gelesen einlesen(const fs::path& quelle, Format format) {
+    const std::string text = quelleLesen(quelle);
+    Sammler sammler;
+    lesen(text, format, sammler);
+    return std::move(sammler.gelesen);
 }
 
 namespace {
@@ -141,43 +155,54 @@ std::array<std::string_view, 5> texte(const Eintrag& e) {
 // node-based map of strings took ten times that for a large address book.
 class Schluesseltabelle {
   public:
-    void eintragen(std::uint64_t k, std::int64_t wert) {
+    // zeile: the file's line the row came from, 0 for a row that was there before.
+    void eintragen(std::uint64_t k, std::int64_t rowid, std::int32_t zeile) {
         if (2 * (belegt_ + 1) > plaetze_.size())
             wachsen();
-        std::size_t i = k & (plaetze_.size() - 1);
-        while (plaetze_[i].belegt)
-            i = (i + 1) & (plaetze_.size() - 1);
-        plaetze_[i] = {k, wert, true};
+        einordnen({static_cast<std::uint32_t>(k >> 32), zeile, rowid});
         ++belegt_;
     }
-    // Calls f(wert) for every row under k until f returns true.
+    // Calls f(rowid, zeile) for every row under k until f returns true. Only half of a row's
+    // key is kept: a hit is a candidate, which f confirms.
     template <typename F>
-    bool suchen(std::uint64_t k, F f) const {
+    bool suchen(std::uint64_t k, F f) {
         if (plaetze_.empty())
             return false;
-        for (std::size_t i = k & (plaetze_.size() - 1); plaetze_[i].belegt;
-             i = (i + 1) & (plaetze_.size() - 1))
-            if (plaetze_[i].schluessel == k && f(plaetze_[i].wert))
+        const auto oben = static_cast<std::uint32_t>(k >> 32);
+        for (std::size_t i = platz(oben); plaetze_[i].zeile >= 0; i = (i + 1) & maske())
+            if (plaetze_[i].oben == oben && f(plaetze_[i].rowid, plaetze_[i].zeile))
                 return true;
         return false;
     }
 
   private:
+    // 16 bytes a row, where a node-based map of strings took ten times that.
     struct Platz {
-        std::uint64_t schluessel = 0;
-        std::int64_t wert = 0;
-        bool belegt = false;
+        std::uint32_t oben = 0;
+        std::int32_t zeile = -1;  // -1: free
+        std::int64_t rowid = 0;
     };
+    std::size_t maske() const { return plaetze_.size() - 1; }
+    std::size_t platz(std::uint32_t oben) const {
+        return static_cast<std::size_t>((oben * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+    }
+    void einordnen(const Platz& p) {
+        std::size_t i = platz(p.oben);
+        while (plaetze_[i].zeile >= 0)
+            i = (i + 1) & maske();
+        plaetze_[i] = p;
+    }
     void wachsen() {
         std::vector<Platz> alt = std::move(plaetze_);
-        plaetze_.assign(alt.empty() ? 1024 : alt.size() * 2, Platz{});
-        belegt_ = 0;
+        bits_ = alt.empty() ? 10 : bits_ + 1;
+        plaetze_.assign(std::size_t{1} << bits_, Platz{});
         for (const Platz& p : alt)
-            if (p.belegt)
-                eintragen(p.schluessel, p.wert);
+            if (p.zeile >= 0)
+                einordnen(p);
     }
     std::vector<Platz> plaetze_;
     std::size_t belegt_ = 0;
+    int bits_ = 0;
 };
 
 // One statement prepared once and run for every record with new values; preparing it anew
@@ -248,118 +273,163 @@ std::optional<std::int64_t> ganzeZahl(std::string_view s) {
 
 }  // namespace
 
-ImportErgebnis importieren(SQLite3Connection& db, const Gelesen& gelesen,
-                           const std::string& zeitstempel) {
-    ImportErgebnis ergebnis;
-    ergebnis.hinweis = gelesen.hinweis;
-    std::vector<Uebersprungen> uebersprungen = gelesen.uebersprungen;
+namespace {
 
+// Our own file's numbers turned out not to be usable as a whole; the import starts again with
+// new numbers.
+struct NummernBelegt {};
+
+// Takes the records into Namen as the reader hands them over: a record equal to a row already
+// there or to an earlier record is skipped, every other one inserted at once. Nothing of the
+// file is held but the key of each row and what the report needs.
+class Importeur : public Leser {
+  public:
+    Importeur(SQLite3Connection& db, SQLTransaction& transaktion, const std::string& zeitstempel,
+              bool eigeneNummernErlaubt, std::size_t behalten)
+        : db_(db),
+          transaktion_(transaktion),
+          zeitstempel_(zeitstempel),
+          eigeneNummernErlaubt_(eigeneNummernErlaubt),
+          behalten_(behalten),
+          gleich_(db, Anweisungen::GleicherEintrag.sql),
+          einfuegen_(db, Anweisungen::Einfuegen.sql) {
+        // Only the keys and rowids of the rows already there are kept; a record whose key
+        // matches is compared with those rows by rowid, so that a large address book is neither
+        // held in memory nor scanned once per record.
+        Vorbereitet alle(db, Anweisungen::ZeilenMitRowid.sql);
+        while (alle.schritt()) {
+            schluessel_.eintragen(
+                schluessel({alle.text(2), alle.text(3), alle.text(4), alle.text(5), alle.text(6)}),
+                alle.zahl(0), 0);
+            if (eigeneNummernErlaubt_)
+                if (const auto n = ganzeZahl(alle.text(1)))
+                    nummern_.insert(*n);
+        }
+    }
+
+    void kopf(bool eigeneDatei, const std::string& hinweis) override {
+        eigeneDatei_ = eigeneDatei;
+        ergebnis.hinweis = hinweis;
+        ergebnis.neuNummeriert = eigeneDatei && !eigeneNummernErlaubt_;
+    }
+
+    void datensatz(const Datensatz& d) override {
+        const Eintrag& e = d.eintrag;
+        const std::array<std::string_view, 5> t = texte(e);
+        const std::uint64_t k = schluessel(t);
+        // Equal texts: the row under this key that holds them; its line when it came from the
+        // file, so that a repeat within the file names the line of the first.
+        std::int32_t* frueher = nullptr;
+        std::optional<std::string> nummer;
+        schluessel_.suchen(k, [&](std::int64_t rowid, std::int32_t& zeile) {
+            gleich_.binden(1, rowid);
+            for (int s = 0; s < 5; ++s)
+                gleich_.binden(s + 2, t[static_cast<std::size_t>(s)]);
+            if (gleich_.schritt()) {
+                nummer = gleich_.text(0);
+                frueher = &zeile;
+            }
+            gleich_.zuruecksetzen();
+            return frueher != nullptr;
+        });
+        if (frueher && *frueher > 0) {
+            melden({d.zeile, "gleicher Eintrag wie in Zeile " + std::to_string(*frueher), true},
+                   Art::InDatei);
+            ++ergebnis.doppelt;
+            return;
+        }
+        if (frueher) {
+            melden({d.zeile, "gleicher Eintrag schon vorhanden (Nummer " + *nummer + ")", true},
+                   Art::Vorhanden);
+            ++ergebnis.doppelt;
+            *frueher = d.zeile;
+            return;
+        }
+
+        std::string_view nummerNeu;
+        if (eigeneDatei_ && eigeneNummernErlaubt_) {
+            // Our own file keeps its numbers only as a whole: all whole numbers, none twice,
+            // none in use.
+            const auto n = ganzeZahl(e.nummer);
+            if (!n || nummern_.count(*n) || !genommen_.insert(*n).second)
+                throw NummernBelegt{};
+            nummerNeu = e.nummer;
+        } else {
+            if (naechste_ == 0) {
+                // Past every number the file ever gave, not only past the rows there now.
+                {
+                    SQLQuery query(transaktion_);
+                    nummernstandSichern(transaktion_, query);
+                }
+                Vorbereitet frei(db_, Anweisungen::NaechsteNummerGemerkt.sql);
+                frei.schritt();
+                naechste_ = frei.zahl(0);
+                ergebnis.ersteNummer = std::to_string(naechste_);
+            }
+            nummerText_ = std::to_string(naechste_++);
+            nummerNeu = nummerText_;
+        }
+        const std::string_view datum = eigeneDatei_ ? std::string_view(e.datum) : zeitstempel_;
+        const std::string_view werte[] = {nummerNeu, t[0], t[1], t[2], t[3], t[4], datum};
+        for (int s = 0; s < 7; ++s)
+            einfuegen_.binden(s + 1, werte[s]);
+        einfuegen_.schritt();
+        einfuegen_.zuruecksetzen();
+        schluessel_.eintragen(k, sqlite3_last_insert_rowid(db_.handle()), d.zeile);
+        ++ergebnis.hinzugefuegt;
+    }
+
+    void uebersprungen(Uebersprungen u) override {
+        const Art art = u.ohneVerlust ? Art::Leer : Art::Unlesbar;
+        melden(std::move(u), art);
+    }
+
+    ImportErgebnis ergebnis;
+
+  private:
+    void melden(Uebersprungen u, Art art) {
+        if (++ergebnis.jeArt[static_cast<std::size_t>(art)] <= behalten_)
+            ergebnis.uebersprungen.push_back(std::move(u));
+    }
+
+    SQLite3Connection& db_;
+    SQLTransaction& transaktion_;
+    std::string_view zeitstempel_;
+    bool eigeneNummernErlaubt_;
+    std::size_t behalten_;
+    bool eigeneDatei_ = false;
+    Vorbereitet gleich_;  // by position: the rowid, then the five texts in table order
+    Vorbereitet einfuegen_;
+    Schluesseltabelle schluessel_;
+    std::unordered_set<std::int64_t> nummern_;
+    std::unordered_set<std::int64_t> genommen_;
+    std::int64_t naechste_ = 0;
+    std::string nummerText_;
+};
+
+}  // namespace
+
+ImportErgebnis importieren(SQLite3Connection& db, const std::function<void(Leser&)>& quelle,
+                           const std::string& zeitstempel, std::size_t behalten) {
     // Taking the write lock at once keeps another writer from slipping in between the checks and
     // the inserts.
     db.execute("BEGIN IMMEDIATE");
     SQLTransaction transaktion(db);
     try {
-        // Only the keys and rowids of the rows already there are kept; a record whose key
-        // matches is compared with those rows by rowid, so that a large address book is neither
-        // held in memory nor scanned once per record.
-        Schluesseltabelle vorhanden;
-        std::unordered_set<std::int64_t> nummern;
-        {
-            Vorbereitet alle(db, Anweisungen::ZeilenMitRowid.sql);
-            while (alle.schritt()) {
-                vorhanden.eintragen(schluessel({alle.text(2), alle.text(3), alle.text(4),
-                                                alle.text(5), alle.text(6)}),
-                                    alle.zahl(0));
-                if (gelesen.eigeneDatei)
-                    if (const auto n = ganzeZahl(alle.text(1)))
-                        nummern.insert(*n);
+        for (const bool eigeneNummern : {true, false}) {
+            db.execute("SAVEPOINT eigene_nummern");
+            try {
+                Importeur importeur(db, transaktion, zeitstempel, eigeneNummern, behalten);
+                quelle(importeur);
+                db.execute("RELEASE eigene_nummern");
+                transaktion.commit();
+                return std::move(importeur.ergebnis);
+            } catch (const NummernBelegt&) {
+                db.execute("ROLLBACK TO eigene_nummern");
+                db.execute("RELEASE eigene_nummern");
             }
         }
-
-        Vorbereitet gleich(db, Anweisungen::GleicherEintrag.sql);
-        // Its values by position: the rowid, then the five texts in table order.
-        std::vector<const Datensatz*> neu;
-        Schluesseltabelle inDatei;  // key -> index into gelesen.datensaetze
-        const auto& saetze = gelesen.datensaetze;
-        for (std::size_t i = 0; i < saetze.size(); ++i) {
-            const Datensatz& d = saetze[i];
-            const auto t = texte(d.eintrag);
-            const std::uint64_t k = schluessel(t);
-            std::int64_t frueher = -1;
-            inDatei.suchen(k, [&](std::int64_t j) {
-                if (!saetze[static_cast<std::size_t>(j)].eintrag.gleicherInhalt(d.eintrag))
-                    return false;
-                frueher = j;
-                return true;
-            });
-            if (frueher >= 0) {
-                uebersprungen.push_back(
-                    {d.zeile,
-                     "gleicher Eintrag wie in Zeile " +
-                         std::to_string(saetze[static_cast<std::size_t>(frueher)].zeile),
-                     true});
-                ++ergebnis.doppelt;
-                continue;
-            }
-            inDatei.eintragen(k, static_cast<std::int64_t>(i));
-            std::optional<std::string> nummer;
-            vorhanden.suchen(k, [&](std::int64_t rowid) {
-                gleich.binden(1, rowid);
-                for (int s = 0; s < 5; ++s)
-                    gleich.binden(s + 2, t[static_cast<std::size_t>(s)]);
-                if (gleich.schritt())
-                    nummer = gleich.text(0);
-                gleich.zuruecksetzen();
-                return nummer.has_value();
-            });
-            if (nummer) {
-                uebersprungen.push_back(
-                    {d.zeile, "gleicher Eintrag schon vorhanden (Nummer " + *nummer + ")", true});
-                ++ergebnis.doppelt;
-                continue;
-            }
-            neu.push_back(&d);
-        }
-
-        // Our own file keeps its numbers only as a whole: all whole numbers, none twice, none in
-        // use.
-        bool eigeneNummern = gelesen.eigeneDatei;
-        std::unordered_set<std::int64_t> genommen;
-        for (const Datensatz* d : neu) {
-            if (!eigeneNummern)
-                break;
-            const auto n = ganzeZahl(d->eintrag.nummer);
-            eigeneNummern = n && !nummern.count(*n) && genommen.insert(*n).second;
-        }
-        long long naechste = 0;
-        if (!eigeneNummern && !neu.empty()) {
-            // Past every number the file ever gave, not only past the rows there now.
-            {
-                SQLQuery query(transaktion);
-                nummernstandSichern(transaktion, query);
-            }
-            Vorbereitet frei(db, Anweisungen::NaechsteNummerGemerkt.sql);
-            frei.schritt();
-            naechste = frei.zahl(0);
-            ergebnis.neuNummeriert = gelesen.eigeneDatei;
-            ergebnis.ersteNummer = std::to_string(naechste);
-        }
-
-        Vorbereitet einfuegen(db, Anweisungen::Einfuegen.sql);
-        std::string nummer;
-        for (const Datensatz* d : neu) {
-            const Eintrag& e = d->eintrag;
-            nummer = eigeneNummern ? e.nummer : std::to_string(naechste++);
-            const std::string& datum = gelesen.eigeneDatei ? e.datum : zeitstempel;
-            const std::string_view werte[] = {nummer,    e.vorname, e.nachname, e.wohnort,
-                                              e.strasse, e.email,   datum};
-            for (int s = 0; s < 7; ++s)
-                einfuegen.binden(s + 1, werte[s]);
-            einfuegen.schritt();
-            einfuegen.zuruecksetzen();
-            ++ergebnis.hinzugefuegt;
-        }
-        transaktion.commit();
+        throw std::logic_error("Import ohne Ende");  // the second round never throws NummernBelegt
     } catch (...) {
         try {
             transaktion.rollback();
@@ -368,12 +438,26 @@ ImportErgebnis importieren(SQLite3Connection& db, const Gelesen& gelesen,
         }
         throw;
     }
+}
 
-    std::stable_sort(
-        uebersprungen.begin(), uebersprungen.end(),
-        [](const Uebersprungen& a, const Uebersprungen& b) { return a.zeile < b.zeile; });
-    ergebnis.uebersprungen = std::move(uebersprungen);
-    return ergebnis;
+ImportErgebnis importieren(SQLite3Connection& db, const Gelesen& gelesen,
+                           const std::string& zeitstempel) {
+    return importieren(
+        db,
+        [&](Leser& leser) {
+            leser.kopf(gelesen.eigeneDatei, gelesen.hinweis);
+            // Records and skipped ones in file order, as a reader hands them over.
+            auto d = gelesen.datensaetze.begin();
+            auto u = gelesen.uebersprungen.begin();
+            while (d != gelesen.datensaetze.end() || u != gelesen.uebersprungen.end()) {
+                if (u == gelesen.uebersprungen.end() ||
+                    (d != gelesen.datensaetze.end() && d->zeile < u->zeile))
+                    leser.datensatz(*d++);
+                else
+                    leser.uebersprungen(*u++);
+            }
+        },
+        zeitstempel);
 }
 
 namespace {

@@ -2,7 +2,9 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -31,14 +33,24 @@ class ZielVorhanden : public DateiFehler {
     using DateiFehler::DateiFehler;
 };
 
+// The text of the file (UTF-16 turned into UTF-8); throws DateiFehler, or LeseFehler for an
+// empty file.
+std::string quelleLesen(const std::filesystem::path& quelle);
+// Hands the records of the text to `leser`; throws LeseFehler.
+void lesen(std::string_view text, Format format, Leser& leser);
 // Reads and parses the file; throws DateiFehler or LeseFehler.
 Gelesen einlesen(const std::filesystem::path& quelle, Format format);
 
+// Why records were left out, as the report counts them.
+enum class Art { Vorhanden, InDatei, Leer, Unlesbar };
+
 struct ImportErgebnis {
     int hinzugefuegt = 0;
-    // Every record left out, in file order: unreadable ones and those already there.
+    // The records left out, in file order: unreadable ones and those already there; of each
+    // Art only as many as asked for.
     std::vector<Uebersprungen> uebersprungen;
-    int doppelt = 0;  // how many of them were left out as already there
+    std::array<std::size_t, 4> jeArt{};  // how many of each Art there were
+    int doppelt = 0;                     // how many of them were left out as already there
     // Our own file whose numbers were taken: they are given new ones from ersteNummer on.
     bool neuNummeriert = false;
     std::string ersteNummer;
@@ -50,6 +62,13 @@ struct ImportErgebnis {
 // file keeps its numbers while none is in use, and its stamps. Throws DatenbankFehler.
 ImportErgebnis importieren(SQLite3Connection& db, const Gelesen& gelesen,
                            const std::string& zeitstempel);
+// The same for the records `quelle` hands to its Leser as it reads them, which may be called a
+// second time (when our own file's numbers turn out to be taken). Of each Art of skipped
+// record the result keeps the first `behalten`. Throws DatenbankFehler or the reader's
+// LeseFehler, in either case with nothing changed.
+ImportErgebnis importieren(SQLite3Connection& db, const std::function<void(Leser&)>& quelle,
+                           const std::string& zeitstempel,
+                           std::size_t behalten = static_cast<std::size_t>(-1));
 
 // Every entry, ordered by number.
 std::vector<Eintrag> alleEintraege(SQLite3Connection& db);

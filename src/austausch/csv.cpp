@@ -122,7 +122,13 @@ std::string feldzahl(std::size_t ist, std::size_t soll) {
 }  // namespace
 
 Gelesen csvLesen(std::string_view inhalt) {
-    Gelesen gelesen;
+    Sammler s;
+    csvLesen(inhalt, s);
+    return std::move(s.gelesen);
+}
+
+void csvLesen(std::string_view inhalt, Leser& leser) {
+    std::string hinweis;
     // Mail programs on Windows and spreadsheets saving "CSV" write the Windows character set.
     // Without a byte-order mark and not UTF-8 as a whole, that is what the file is read as;
     // bytes that set leaves undefined fall through to the check of each record below.
@@ -133,7 +139,7 @@ Gelesen csvLesen(std::string_view inhalt) {
         if (auto text = nachUtf8(inhalt, "WINDOWS-1252")) {
             umgewandelt = std::move(*text);
             inhalt = umgewandelt;
-            gelesen.hinweis = "Die Datei ist nicht in UTF-8 und wurde als Windows-1252 gelesen.";
+            hinweis = "Die Datei ist nicht in UTF-8 und wurde als Windows-1252 gelesen.";
         }
     }
     Zerleger zerleger(inhalt, trennerDerKopfzeile(inhalt));
@@ -149,15 +155,14 @@ Gelesen csvLesen(std::string_view inhalt) {
         kopf.size() == EigeneSpalten.size() &&
         std::equal(kopf.begin(), kopf.end(), EigeneSpalten.begin(),
                    [](const std::string& k, std::string_view s) { return ohneRand(k) == s; });
-    if (eigene) {
-        gelesen.eigeneDatei = true;
-    } else {
+    if (!eigene) {
         for (std::size_t i = 0; i < MailSpalten.size(); ++i)
             mail[i] = spalte(kopf, MailSpalten[i]);
         if (!std::all_of(mail.begin(), mail.end(), [](const auto& s) { return s.has_value(); }))
             throw LeseFehler(1, "Unbekannte Kopfzeile. " + verstandeneSpalten());
         anzeigename = spalte(kopf, "Display Name");
     }
+    leser.kopf(eigene, hinweis);
 
     while (auto satz = zerleger.naechster()) {
         if (satz->leer())
@@ -169,27 +174,28 @@ Gelesen csvLesen(std::string_view inhalt) {
         // The store would keep it, but every program shows the text only up to it.
         if (std::any_of(f.begin(), f.end(),
                         [](const std::string& s) { return s.find('\0') != std::string::npos; })) {
-            gelesen.uebersprungen.push_back({satz->zeile, "Datensatz enthält ein Nullzeichen"});
+            leser.uebersprungen({satz->zeile, "Datensatz enthält ein Nullzeichen"});
             continue;
         }
         if (eigene) {
             if (f.size() != EigeneSpalten.size()) {
-                gelesen.uebersprungen.push_back({satz->zeile, feldzahl(f.size(), kopf.size())});
+                leser.uebersprungen({satz->zeile, feldzahl(f.size(), kopf.size())});
                 continue;
             }
             // The apostrophe the export puts before formula-like cells.
             for (std::string& feld : f)
                 if (feld.starts_with('\''))
                     feld.erase(0, 1);
-            gelesen.datensaetze.push_back(
-                {satz->zeile, Eintrag{f[0], f[1], f[2], f[3], f[4], f[5], f[6]}});
+            leser.datensatz({satz->zeile, Eintrag{std::move(f[0]), std::move(f[1]), std::move(f[2]),
+                                                  std::move(f[3]), std::move(f[4]), std::move(f[5]),
+                                                  std::move(f[6])}});
             continue;
         }
         // Mail programs end some lines with an empty field more than the header has.
         if (f.size() > kopf.size() &&
             std::any_of(f.begin() + static_cast<std::ptrdiff_t>(kopf.size()), f.end(),
                         [](const std::string& s) { return !s.empty(); })) {
-            gelesen.uebersprungen.push_back({satz->zeile, feldzahl(f.size(), kopf.size())});
+            leser.uebersprungen({satz->zeile, feldzahl(f.size(), kopf.size())});
             continue;
         }
         auto wert = [&](std::optional<std::size_t> i) {
@@ -206,11 +212,10 @@ Gelesen csvLesen(std::string_view inhalt) {
         const std::string plz = ohneRand(wert(mail[5]));
         e.wohnort = plz.empty() ? ort : ort.empty() ? plz : plz + " " + ort;
         if (e.ohneInhalt())
-            gelesen.uebersprungen.push_back({satz->zeile, "Datensatz ohne Inhalt", true});
+            leser.uebersprungen({satz->zeile, "Datensatz ohne Inhalt", true});
         else
-            gelesen.datensaetze.push_back({satz->zeile, std::move(e)});
+            leser.datensatz({satz->zeile, std::move(e)});
     }
-    return gelesen;
 }
 
 namespace {

@@ -12,6 +12,8 @@ namespace austausch {
 // with ',' or ';' and with or without byte-order mark. Any other header throws LeseFehler naming
 // the columns understood.
 Gelesen csvLesen(std::string_view inhalt);
+// The same, record by record.
+void csvLesen(std::string_view inhalt, Leser& leser);
 
 // The seven columns under their table names, ';' between them, UTF-8 with byte-order mark and
 // CRLF, quoted where RFC 4180 needs it.

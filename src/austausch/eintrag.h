@@ -52,6 +52,29 @@ struct Gelesen {
     std::string hinweis;
 };
 
+// Takes the records of a file one by one as a reader finds them, in file order, so that no
+// reader has to hold a whole file's entries.
+class Leser {
+  public:
+    virtual ~Leser() = default;
+    // Once, before any record, when the file says what it is.
+    virtual void kopf(bool eigeneDatei, const std::string& hinweis) = 0;
+    virtual void datensatz(const Datensatz& d) = 0;
+    virtual void uebersprungen(Uebersprungen u) = 0;
+};
+
+// Collects everything into a Gelesen.
+class Sammler : public Leser {
+  public:
+    Gelesen gelesen;
+    void kopf(bool eigeneDatei, const std::string& hinweis) override {
+        gelesen.eigeneDatei = eigeneDatei;
+        gelesen.hinweis = hinweis;
+    }
+    void datensatz(const Datensatz& d) override { gelesen.datensaetze.push_back(d); }
+    void uebersprungen(Uebersprungen u) override { gelesen.uebersprungen.push_back(std::move(u)); }
+};
+
 // The file cannot be read as a whole; nothing of it is taken. zeile is 0 when no line is to blame.
 class LeseFehler : public std::runtime_error {
   public:

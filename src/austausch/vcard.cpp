@@ -417,9 +417,14 @@ Eintrag eintragAus(const Karte& karte) {
 }  // namespace
 
 Gelesen vcardLesen(std::string_view inhalt) {
+    Sammler s;
+    vcardLesen(inhalt, s);
+    return std::move(s.gelesen);
+}
+
+void vcardLesen(std::string_view inhalt, Leser& leser) {
     if (inhalt.substr(0, 3) == "\xEF\xBB\xBF")
         inhalt.remove_prefix(3);
-    Gelesen gelesen;
     std::optional<Karte> karte;
     int tiefe = 0;  // a 2.1 AGENT may hold a whole card of its own
     Zeilen zeilen(inhalt);
@@ -448,11 +453,11 @@ Gelesen vcardLesen(std::string_view inhalt) {
             try {
                 Eintrag eintrag = eintragAus(*karte);
                 if (eintrag.ohneInhalt())
-                    gelesen.uebersprungen.push_back({karte->zeile, "Karte ohne Inhalt", true});
+                    leser.uebersprungen({karte->zeile, "Karte ohne Inhalt", true});
                 else
-                    gelesen.datensaetze.push_back({karte->zeile, std::move(eintrag)});
+                    leser.datensatz({karte->zeile, std::move(eintrag)});
             } catch (const KartenFehler& f) {
-                gelesen.uebersprungen.push_back({karte->zeile, f.grund});
+                leser.uebersprungen({karte->zeile, f.grund});
             }
             karte.reset();
         } else if (tiefe == 0 && t) {
@@ -462,7 +467,6 @@ Gelesen vcardLesen(std::string_view inhalt) {
     }
     if (karte)
         throw LeseFehler(karte->zeile, "Karte ohne „END:VCARD“");
-    return gelesen;
 }
 
 namespace {

@@ -11,6 +11,8 @@ namespace austausch {
 // Reads every card of a vCard file (2.1, 3.0 or 4.0). A card that cannot become an entry is
 // listed as skipped; a file that is not vCard at all throws LeseFehler.
 Gelesen vcardLesen(std::string_view inhalt);
+// The same, card by card.
+void vcardLesen(std::string_view inhalt, Leser& leser);
 
 // The entries as vCard 3.0: UTF-8, CRLF, lines folded at 75 octets.
 std::string vcardSchreiben(const std::vector<Eintrag>& eintraege);
