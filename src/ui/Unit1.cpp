@@ -108,12 +108,18 @@ void TForm1::FormCreate() {
     DatenZeigen();
 }
 
-void TForm1::FormClose() {
+bool TForm1::FormClose() {
+    if (UngespeicherteEingabe() &&
+        fenster_.frage("Bestätigung",
+                       "Die Eingaben in den Feldern sind nicht gespeichert.\r\n"
+                       "Verwerfen und das Programm beenden?",
+                       {Knopf::Ja, Knopf::Nein}, Knopf::Nein) != Knopf::Ja)
+        return false;
     if (!SQLite3Connection1.changePending())
-        return;
+        return true;
     const std::optional<std::string> grund = fehlerVon([this] { Festschreiben(); });
     if (!grund)
-        return;
+        return true;
     std::string text = Ungespeichert.size() > 1
                            ? "Diese Änderungen konnten nicht gespeichert werden und gehen verloren:"
                            : "Diese Änderung konnte nicht gespeichert werden und geht verloren:";
@@ -121,6 +127,20 @@ void TForm1::FormClose() {
         text += "\r\n" + was;
     text += "\r\n\r\n" + *grund;
     fenster_.nachricht(text);
+    return true;
+}
+
+// Against the entry shown, the fields the user can type into; with none shown (after "Neuer
+// Eintrag"), any text in them.
+bool TForm1::UngespeicherteEingabe() const {
+    for (Spalte s : AlleSpalten) {
+        if (s == Spalte::ID || s == Spalte::Datum)
+            continue;
+        const std::string text = fenster_.text(detailfeld(s));
+        if (Gezeigt ? text != (*Gezeigt)[s] : !text.empty())
+            return true;
+    }
+    return false;
 }
 
 void TForm1::Timer1Timer() {

@@ -30,9 +30,12 @@ class TForm1 {
     TForm1& operator=(const TForm1&) = delete;
 
     void FormCreate();
-    // The user closes the window: a change whose commit failed gets one more try, and if it
-    // fails again the user is told what is lost before the program ends.
-    void FormClose();
+    // The user closes the window. Typing never saved is only dropped when the user agrees;
+    // returns false when the window is to stay open. Then a change whose commit failed gets one
+    // more try, and if it fails again the user is told what is lost before the program ends.
+    bool FormClose();
+    // Whether the fields hold typing that was never saved.
+    bool UngespeicherteEingabe() const;
     void Timer1Timer();
 
     void DatenZeigen();

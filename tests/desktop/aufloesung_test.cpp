@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "fensterhilfen.h"
+#include "listbox.h"
 
 namespace {
 
@@ -224,6 +225,39 @@ class AufloesungTest : public QObject {
         QCOMPARE(geprueft, 28);
     }
 
+    // A list line shows its whole text: capital umlauts above and descenders below are not cut
+    // off by the line's height. A clipped glyph reaches the edge of its line, so no ink may lie
+    // on the line's first or last row of pixels.
+    void listenzeileZeigtAkzenteGanz() {
+        FormFenster lauf({{"1", "Ägidius", "ÄÖÜ Öztürk Übel gjpq", "", "", "", ""}});
+        lauf.fenster.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&lauf.fenster));
+        ListBox* liste = lauf.fenster.listBox();
+        // Unselected and without focus: the line is drawn on the plain background.
+        liste->selectionModel()->clear();
+        liste->setCurrentIndex({});
+        lauf.fenster.setFocus();
+        QTest::qWait(50);
+        const QRect zeile = liste->visualRect(liste->model()->index(0, 0));
+        QVERIFY(!zeile.isEmpty());
+        const QImage bild = liste->viewport()->grab(zeile).toImage();
+        const QRgb grund = liste->palette().color(QPalette::Base).rgb();
+        std::vector<int> tinte;  // the pixel rows with ink
+        for (int y = 0; y < bild.height(); ++y)
+            for (int x = 0; x < bild.width(); ++x)
+                if (bild.pixel(x, y) != grund) {
+                    tinte.push_back(y);
+                    break;
+                }
+        QVERIFY2(!tinte.empty(), "Die Zeile zeigt keinen Text.");
+        QVERIFY2(tinte.front() > 0 && tinte.back() < bild.height() - 1,
+                 qPrintable(QStringLiteral("Zeile %1 Pixel hoch, Tinte von %2 bis %3")
+                                .arg(bild.height())
+                                .arg(tinte.front())
+                                .arg(tinte.back())));
+        lauf.fenster.hide();
+    }
+
     // A picture of the whole screen for a person to look at; it must show the window.
     void bildschirmfoto() {
         const QString ziel = qEnvironmentVariable("ADRESSEN_BILDSCHIRMFOTO");
@@ -256,8 +290,7 @@ class AufloesungTest : public QObject {
             return {};
         xcb_connection_t* c = x11->connection();
         const auto id = static_cast<xcb_window_t>(fenster().winId());
-        xcb_get_geometry_reply_t* g =
-            xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
         if (!g)
             return {};
         xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(

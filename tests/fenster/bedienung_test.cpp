@@ -9,7 +9,6 @@
 #include <QTranslator>
 #include <QtTest>
 
-
 #include <memory>
 
 #include "fensterhilfen.h"
@@ -339,6 +338,42 @@ class BedienungTest : public QObject {
         QVERIFY(!keinFehler.gesehen().erschienen);
         QCOMPARE(f.fenster.listeAnzahl(), 5);
         QCOMPARE(f.fenster.listeAuswahl(), 0);
+    }
+
+    // Closing with typing never saved asks first; "No" keeps the window open with the typing,
+    // "Yes" closes it. Nothing typed: no question.
+    void schliessenMitUngespeicherterEingabe() {
+        FormFenster f(Eintraege);
+        f.fenster.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.fenster));
+        {
+            Dialogantwort d(Dialogantwort::taste(Qt::Key_Return));
+            QTest::mouseClick(f.kind<QPushButton>("ButtonNeu"), Qt::LeftButton);
+            QTest::keyClicks(f.kind<QLineEdit>("EditNachname"), QStringLiteral("Eck"));
+            QVERIFY(!f.fenster.close());
+            QVERIFY(d.gesehen().erschienen);
+            QCOMPARE(d.gesehen().titel, QStringLiteral("Bestätigung"));
+            QCOMPARE(d.gesehen().text, QStringLiteral("Die Eingaben in den Feldern sind nicht "
+                                                      "gespeichert.\nVerwerfen und das Programm "
+                                                      "beenden?"));
+            QCOMPARE(d.gesehen().knoepfe, (QStringList{"&Yes", "&No"}));
+            QCOMPARE(d.gesehen().standard, QStringLiteral("&No"));
+        }
+        QVERIFY(f.fenster.isVisible());
+        QCOMPARE(f.kind<QLineEdit>("EditNachname")->text(), QStringLiteral("Eck"));
+        {
+            Dialogantwort d(Dialogantwort::klick(QStringLiteral("&Yes")));
+            QVERIFY(f.fenster.close());
+            QVERIFY(d.gesehen().erschienen);
+        }
+        QVERIFY(testhilfen::zeilen(f.datei) == Eintraege);
+
+        FormFenster g(Eintraege);
+        g.fenster.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g.fenster));
+        Dialogantwort d(Dialogantwort::taste(Qt::Key_Return));
+        QVERIFY(g.fenster.close());
+        QVERIFY(!d.gesehen().erschienen);
     }
 
     // Closing the window while a change is pending (its commit failed): the commit is tried

@@ -199,6 +199,70 @@ TEST_P(Pflege, TheStampAfterMidnightCarriesTheNewDateAndTheDateLabelStays) {
     EXPECT_EQ(fenster.labelDatum, "07.02.2018");
 }
 
+// Closing asks only when the fields hold typing never saved; any answer but Yes keeps the
+// window open with the typing.
+TEST(Schliessen, AsksOnlyAboutTypingNeverSaved) {
+    struct Fall {
+        const char* name;
+        std::function<void(Programm&)> vorher;
+        bool frage;
+    };
+    const Fall faelle[] = {
+        {"entry shown, untouched", [](Programm&) {}, false},
+        {"entry shown, edited", [](Programm& p) { p.tippen(Feld::EditOrt, "Bonn"); }, true},
+        {"after Neuer Eintrag, nothing typed", [](Programm& p) { p.tun(&TForm1::ButtonNeuClick); },
+         false},
+        {"after Neuer Eintrag, a surname typed",
+         [](Programm& p) {
+             p.tun(&TForm1::ButtonNeuClick);
+             p.tippen(Feld::EditNachname, "Eck");
+         },
+         true},
+        {"after Hinzufügen",
+         [](Programm& p) {
+             p.hinzufuegen({"Dora", "Eck", "", "", ""});
+         },
+         false},
+        {"the deleted entry still in the fields",
+         [](Programm& p) {
+             p.klicken(1);
+             p.loeschen(Knopf::Ja);
+         },
+         false},
+        {"a change refused, the typing kept",
+         [](Programm& p) {
+             p.klicken(1);
+             testhilfen::sql(p.datei, "UPDATE Namen SET Strasse = 'x'");
+             p.tippen(Feld::EditVorname, "Neu");
+             p.tun(&TForm1::ButtonAendernClick);
+             ASSERT_EQ(p.fenster.nachrichten.size(), 1u);
+         },
+         true},
+    };
+    for (const Fall& f : faelle) {
+        for (const Knopf antwort : {Knopf::Ja, Knopf::Nein, Knopf::Abbrechen}) {
+            SCOPED_TRACE(f.name);
+            Programm p;
+            p.starte(Schema::IntegerPrimaryKey, Drei);
+            f.vorher(p);
+            const auto felder = p.fenster.felder;
+            const std::size_t fragenVorher = p.fenster.fragen.size();
+            p.fenster.antworten = {antwort};
+            const bool zu = p.form->FormClose();
+            ASSERT_EQ(p.fenster.fragen.size() - fragenVorher, f.frage ? 1u : 0u);
+            if (f.frage) {
+                EXPECT_EQ(p.fenster.fragen.back().text,
+                          "Die Eingaben in den Feldern sind nicht gespeichert.\r\n"
+                          "Verwerfen und das Programm beenden?");
+                EXPECT_EQ(p.fenster.fragen.back().standard, Knopf::Nein);
+            }
+            EXPECT_EQ(zu, !f.frage || antwort == Knopf::Ja);
+            EXPECT_EQ(p.fenster.felder, felder);
+            EXPECT_TRUE(p.fenster.fehler.empty()) << p.fenster.fehler.front();
+        }
+    }
+}
+
 TEST(Zeitstempel, UsesTheLocaleSeparatorAndOneReadingOfTheClock) {
     // Each reading one second later: a stamp put together from two readings would mix
     // 07.02.2018 with 00:00:00, or 08.02.2018 with 23:59:59.

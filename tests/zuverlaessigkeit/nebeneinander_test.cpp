@@ -161,7 +161,7 @@ TEST_F(Nebeneinander, ClosingWithAPendingChange) {
             if (!f.leserBleibt)
                 leser.reset();
 
-            p.tun(&TForm1::FormClose);
+            abgesichert(p.fenster, [&] { p.form->FormClose(); });
             if (*f.meldung == '\0') {
                 EXPECT_TRUE(p.fenster.nachrichten.empty());
             } else {

@@ -1,12 +1,39 @@
 #include "listbox.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
 
 #include "zeilenmodell.h"
 
+namespace {
+
+// A line as high as its text's ink: the dots of capital umlauts (and accents on capitals) reach
+// above the font's ascent in common fonts, and a line only the font's height would cut them
+// off. The text is centred in its line, so the room is added above and below alike.
+class Zeilendelegat : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize groesse = QStyledItemDelegate::sizeHint(option, index);
+        const QFontMetrics fm(option.font);
+        const QRect tinte = fm.boundingRect(QStringLiteral("ÄÖÜÅÉÂ gjpqyÇ"));
+        const int darueber = std::max(0, -tinte.top() - fm.ascent());
+        const int darunter = std::max(0, tinte.bottom() + 1 - fm.descent());
+        groesse.setHeight(
+            std::max(groesse.height(), fm.height() + 2 * std::max(darueber, darunter) + 2));
+        return groesse;
+    }
+};
+
+}  // namespace
+
 ListBox::ListBox(QWidget* parent) : QListView(parent), modell_(new ZeilenModell(this)) {
     setModel(modell_);
+    setItemDelegate(new Zeilendelegat(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

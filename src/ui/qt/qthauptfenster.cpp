@@ -321,12 +321,19 @@ bool QtHauptfenster::eventFilter(QObject* objekt, QEvent* ereignis) {
 }
 
 void QtHauptfenster::closeEvent(QCloseEvent* ereignis) {
-    // Once: the message it may show must not run it again. The window closes whatever the
-    // handler does.
-    if (form_ && !beendet_) {
+    // Once: the question and the message it may show must not run it again. The window closes
+    // whatever the handler does, unless the user keeps typing not yet saved.
+    if (form_ && !beendet_ && !schliesst_) {
+        schliesst_ = true;
+        bool schliessen = true;
+        abgesichert(*this, [&] { schliessen = form_->FormClose(); });
+        schliesst_ = false;
+        if (!schliessen) {
+            ereignis->ignore();
+            return;
+        }
         beendet_ = true;
         timer1_->stop();
-        abgesichert(*this, [&] { form_->FormClose(); });
     }
     ereignis->accept();
 }

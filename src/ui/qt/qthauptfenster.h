@@ -70,5 +70,6 @@ class QtHauptfenster : public QWidget, public Hauptfenster {
     std::array<QWidget*, SteuerelementZahl> elemente_{};
     QTimer* timer1_ = nullptr;
     bool beendet_ = false;
+    bool schliesst_ = false;
     int status_ = 0;
 };
