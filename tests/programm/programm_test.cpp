@@ -788,7 +788,11 @@ class ProgrammTest : public QObject {
         QVERIFY(wirdWahr(dora));
         x_.taste(meldung, XAnzeige::Eingabe);
         QVERIFY(wirdWahr([&] { return x_.fenster(TitelMeldung, a.pid()).empty(); }));
+        // The typing is still there: closing asks before it is dropped.
         x_.schliessen(fensterA);
+        const unsigned long verwerfen = a.warteAufFenster(x_, QStringLiteral("Bestätigung"));
+        QVERIFY2(verwerfen, "Keine Frage vor dem Verwerfen der Eingaben.");
+        x_.tippen(verwerfen, QStringLiteral("y"));
         x_.schliessen(fensterB);
         int status = -1;
         QVERIFY(a.endetMit(&status));
