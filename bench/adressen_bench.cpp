@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -526,6 +527,55 @@ void start(benchmark::State& state) {
         (median(mit.kib) - median(ohne.kib)) * 1024.0 / static_cast<double>(n);
 }
 
+// ---- Memory of a start that sorts by name, each in a process of its own ----
+
+// In the child: the program over the file as main starts it (by number), then one reload by
+// the sort button "AZ", "ZA" or "Nummer"; prints the peak resident memory in KiB.
+int startMessen(const char* datei, const std::string& sortierung) {
+    Programm p(datei);
+    const auto knopf = sortierung == "AZ"   ? &TForm1::ButtonAZClick
+                       : sortierung == "ZA" ? &TForm1::ButtonZAClick
+                                            : &TForm1::ButtonNummerClick;
+    ((*p.form).*knopf)();
+    if (!p.bisGemalt())
+        return 1;
+    std::printf("%ld\n", statusKiB("/proc/self/status", "VmHWM"));
+    return 0;
+}
+
+long spitzeEinesStarts(const std::string& datei, const char* sortierung) {
+    const std::string befehl =
+        "/proc/" + std::to_string(getpid()) + "/exe --start-messen '" + datei + "' " + sortierung;
+    std::FILE* rohr = popen(befehl.c_str(), "r");
+    if (!rohr)
+        throw std::runtime_error("popen fehlgeschlagen");
+    long kib = -1;
+    if (std::fscanf(rohr, "%ld", &kib) != 1)
+        kib = -1;
+    if (pclose(rohr) != 0 || kib < 0)
+        throw std::runtime_error("Messung fehlgeschlagen: " + befehl);
+    return kib;
+}
+
+// Peak memory of a start that then reloads by name, against the same start reloading by number:
+// what ordering by name costs beyond the rows themselves (the program always starts by number,
+// and a second load costs the list view some memory of its own either way). Medians.
+void startNachNamen(benchmark::State& state, const char* sortierung) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::string datei = daten().datei(Schema::IntegerPrimaryKey, n);
+    std::vector<double> nummer, namen;
+    for (auto _ : state) {
+        const auto t0 = Stoppuhr::now();
+        nummer.push_back(static_cast<double>(spitzeEinesStarts(datei, "Nummer")));
+        namen.push_back(static_cast<double>(spitzeEinesStarts(datei, sortierung)));
+        state.SetIterationTime(sekundenSeit(t0));
+    }
+    state.counters["number_MiB"] = median(nummer) / 1024.0;
+    state.counters["name_MiB"] = median(namen) / 1024.0;
+    // The goal: at most 16 bytes a row more than the start by number.
+    state.counters["B_row"] = (median(namen) - median(nummer)) * 1024.0 / static_cast<double>(n);
+}
+
 void registrieren(bool million) {
     std::vector<std::int64_t> groessen{1000, 10000, 100000};
     if (million)
@@ -560,6 +610,15 @@ void registrieren(bool million) {
     if (million)
         start_->Arg(1000000);
     start_->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+    for (const char* sortierung : {"AZ", "ZA"}) {
+        auto* b = benchmark::RegisterBenchmark(
+            (std::string("Start_Speicher_") + sortierung).c_str(),
+            [sortierung](benchmark::State& st) { startNachNamen(st, sortierung); });
+        b->Arg(100000);
+        if (million)
+            b->Arg(1000000);
+        b->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
 }
 
 }  // namespace
@@ -579,6 +638,8 @@ int main(int argc, char** argv) {
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--start-messen") == 0)
+        return startMessen(argv[2], argv[3]);
     registrieren(million);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
