@@ -312,6 +312,9 @@ class Importeur : public Leser {
         ergebnis.hinweis = hinweis;
         ergebnis.neuNummeriert = eigeneDatei && !eigeneNummernErlaubt_;
     }
+    void hinweis(const std::string& h) override {
+        ergebnis.hinweis += (ergebnis.hinweis.empty() ? "" : " ") + h;
+    }
 
     void datensatz(const Datensatz& d) override {
         const Eintrag& e = d.eintrag;

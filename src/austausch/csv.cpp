@@ -13,8 +13,45 @@ namespace {
 constexpr std::string_view Bom = "\xEF\xBB\xBF";
 constexpr std::array<std::string_view, 7> EigeneSpalten{"ID",      "Vorname", "Nachname", "Wohnort",
                                                         "Strasse", "EMail",   "Datum"};
-constexpr std::array<std::string_view, 6> MailSpalten{"First Name",   "Last Name", "Primary Email",
-                                                      "Home Address", "Home City", "Home ZipCode"};
+
+// What a column of a foreign file can give. Plz and Ort are joined as "PLZ Ort"; Wohnort holds
+// both already.
+enum class Feld { ID, Vorname, Nachname, Wohnort, Strasse, EMail, Datum, Uid, Plz, Ort, Anzeige };
+
+// Header names as spreadsheets and mail programs write them, compared without regard to case.
+struct Kopfname {
+    std::string_view name;
+    Feld feld;
+};
+constexpr Kopfname Kopfnamen[] = {
+    {"ID", Feld::ID},
+    {"Vorname", Feld::Vorname},
+    {"First Name", Feld::Vorname},
+    {"Nachname", Feld::Nachname},
+    {"Last Name", Feld::Nachname},
+    {"Name", Feld::Nachname},
+    {"Wohnort", Feld::Wohnort},
+    {"Straße", Feld::Strasse},
+    {"Strasse", Feld::Strasse},
+    {"Street", Feld::Strasse},
+    {"Home Address", Feld::Strasse},
+    {"PLZ", Feld::Plz},
+    {"Postleitzahl", Feld::Plz},
+    {"ZIP", Feld::Plz},
+    {"Home ZipCode", Feld::Plz},
+    {"Ort", Feld::Ort},
+    {"Stadt", Feld::Ort},
+    {"City", Feld::Ort},
+    {"Home City", Feld::Ort},
+    {"E-Mail", Feld::EMail},
+    {"EMail", Feld::EMail},
+    {"Email", Feld::EMail},
+    {"Primary Email", Feld::EMail},
+    {"Datum", Feld::Datum},
+    {"UID", Feld::Uid},
+    {"Display Name", Feld::Anzeige},
+};
+constexpr std::size_t FeldZahl = static_cast<std::size_t>(Feld::Anzeige) + 1;
 
 struct Satz {
     int zeile = 0;
@@ -77,11 +114,17 @@ class Zerleger {
     int zeile_ = 1;
 };
 
+// The separator the header line uses most: ';', ',' or tab; ';' when none.
 char trennerDerKopfzeile(std::string_view text) {
     const std::string_view kopf = text.substr(0, text.find('\n'));
-    const auto semikolons = std::count(kopf.begin(), kopf.end(), ';');
-    const auto kommas = std::count(kopf.begin(), kopf.end(), ',');
-    return kommas > semikolons ? ',' : ';';
+    char trenner = ';';
+    long meiste = 0;
+    for (char c : {';', ',', '\t'})
+        if (const long n = std::count(kopf.begin(), kopf.end(), c); n > meiste) {
+            meiste = n;
+            trenner = c;
+        }
+    return trenner;
 }
 
 std::string ohneRand(std::string_view s) {
@@ -98,21 +141,21 @@ bool gleichOhneFall(std::string_view a, std::string_view b) {
            });
 }
 
-std::optional<std::size_t> spalte(const std::vector<std::string>& kopf, std::string_view name) {
-    for (std::size_t i = 0; i < kopf.size(); ++i)
-        if (gleichOhneFall(ohneRand(kopf[i]), name))
-            return i;
+std::optional<Feld> feldDerSpalte(std::string_view kopf) {
+    const std::string name = ohneRand(kopf);
+    for (const Kopfname& k : Kopfnamen)
+        if (gleichOhneFall(name, k.name))
+            return k.feld;
     return std::nullopt;
 }
 
 std::string verstandeneSpalten() {
-    std::string s = "Verstanden werden die eigene Ausgabe (";
-    for (std::size_t i = 0; i < EigeneSpalten.size(); ++i)
-        s += (i ? ";" : "") + std::string(EigeneSpalten[i]);
-    s += ") und das Adressbuch eines Mailprogramms (";
-    for (std::size_t i = 0; i < MailSpalten.size(); ++i)
-        s += (i ? ", " : "") + std::string(MailSpalten[i]);
-    return s + ")";
+    std::string s =
+        "Verstanden werden diese Spalten, in beliebiger Folge und ohne Rücksicht auf "
+        "Groß- und Kleinschreibung: ";
+    for (std::size_t i = 0; i < std::size(Kopfnamen); ++i)
+        s += (i ? ", " : "") + std::string(Kopfnamen[i].name);
+    return s;
 }
 
 std::string feldzahl(std::size_t ist, std::size_t soll) {
@@ -149,19 +192,27 @@ void csvLesen(std::string_view inhalt, Leser& leser) {
         throw LeseFehler(0, "Die Datei ist leer, es fehlt die Kopfzeile. " + verstandeneSpalten());
     const std::vector<std::string>& kopf = kopfSatz->felder;
 
-    std::array<std::optional<std::size_t>, 6> mail;
-    std::optional<std::size_t> anzeigename;
-    const bool eigene =
-        kopf.size() == EigeneSpalten.size() &&
-        std::equal(kopf.begin(), kopf.end(), EigeneSpalten.begin(),
-                   [](const std::string& k, std::string_view s) { return ohneRand(k) == s; });
-    if (!eigene) {
-        for (std::size_t i = 0; i < MailSpalten.size(); ++i)
-            mail[i] = spalte(kopf, MailSpalten[i]);
-        if (!std::all_of(mail.begin(), mail.end(), [](const auto& s) { return s.has_value(); }))
-            throw LeseFehler(1, "Unbekannte Kopfzeile. " + verstandeneSpalten());
-        anzeigename = spalte(kopf, "Display Name");
+    // Where each field comes from; a name twice, or one not known, is left out and named.
+    std::array<std::optional<std::size_t>, FeldZahl> spalten;
+    // Columns not taken, with whether any record holds a value in them.
+    std::vector<std::pair<std::size_t, bool>> nichtUebernommen;
+    for (std::size_t i = 0; i < kopf.size(); ++i) {
+        const auto feld = feldDerSpalte(kopf[i]);
+        auto* ziel = feld ? &spalten[static_cast<std::size_t>(*feld)] : nullptr;
+        if (ziel && !*ziel)
+            *ziel = i;
+        else
+            nichtUebernommen.emplace_back(i, false);
     }
+    auto hat = [&](Feld f) { return spalten[static_cast<std::size_t>(f)].has_value(); };
+    if (!std::any_of(std::begin(Kopfnamen), std::end(Kopfnamen), [&](const Kopfname& k) {
+            return k.feld != Feld::ID && k.feld != Feld::Datum && k.feld != Feld::Uid &&
+                   hat(k.feld);
+        }))
+        throw LeseFehler(1, "Unbekannte Kopfzeile. " + verstandeneSpalten());
+    // Our own export, in any column order: numbers and stamps come from the file.
+    const bool eigene = std::all_of(EigeneSpalten.begin(), EigeneSpalten.end(),
+                                    [&](std::string_view n) { return hat(*feldDerSpalte(n)); });
     leser.kopf(eigene, hinweis);
 
     while (auto satz = zerleger.naechster()) {
@@ -177,44 +228,57 @@ void csvLesen(std::string_view inhalt, Leser& leser) {
             leser.uebersprungen({satz->zeile, "Datensatz enthält ein Nullzeichen"});
             continue;
         }
-        if (eigene) {
-            if (f.size() != EigeneSpalten.size()) {
-                leser.uebersprungen({satz->zeile, feldzahl(f.size(), kopf.size())});
-                continue;
-            }
+        // Our own file has exactly its columns; mail programs end some lines with an empty
+        // field more than the header has, or leave trailing empty ones out.
+        const bool zuViele = f.size() > kopf.size() &&
+                             std::any_of(f.begin() + static_cast<std::ptrdiff_t>(kopf.size()),
+                                         f.end(), [](const std::string& s) { return !s.empty(); });
+        if (zuViele || (eigene && f.size() != kopf.size())) {
+            leser.uebersprungen({satz->zeile, feldzahl(f.size(), kopf.size())});
+            continue;
+        }
+        for (auto& [i, belegt] : nichtUebernommen)
+            belegt = belegt || (i < f.size() && !f[i].empty());
+        if (eigene)
             // The apostrophe the export puts before formula-like cells.
             for (std::string& feld : f)
                 if (feld.starts_with('\''))
                     feld.erase(0, 1);
-            leser.datensatz({satz->zeile, Eintrag{std::move(f[0]), std::move(f[1]), std::move(f[2]),
-                                                  std::move(f[3]), std::move(f[4]), std::move(f[5]),
-                                                  std::move(f[6])}});
-            continue;
-        }
-        // Mail programs end some lines with an empty field more than the header has.
-        if (f.size() > kopf.size() &&
-            std::any_of(f.begin() + static_cast<std::ptrdiff_t>(kopf.size()), f.end(),
-                        [](const std::string& s) { return !s.empty(); })) {
-            leser.uebersprungen({satz->zeile, feldzahl(f.size(), kopf.size())});
-            continue;
-        }
-        auto wert = [&](std::optional<std::size_t> i) {
+        auto wert = [&](Feld feld) {
+            const auto& i = spalten[static_cast<std::size_t>(feld)];
             return i && *i < f.size() ? f[*i] : std::string();
         };
         Eintrag e;
-        e.vorname = wert(mail[0]);
-        e.nachname = wert(mail[1]);
+        e.nummer = wert(Feld::ID);
+        e.vorname = wert(Feld::Vorname);
+        e.nachname = wert(Feld::Nachname);
         if (e.vorname.empty() && e.nachname.empty())
-            e.nachname = wert(anzeigename);
-        e.email = wert(mail[2]);
-        e.strasse = wert(mail[3]);
-        const std::string ort = wert(mail[4]);
-        const std::string plz = ohneRand(wert(mail[5]));
-        e.wohnort = plz.empty() ? ort : ort.empty() ? plz : plz + " " + ort;
-        if (e.ohneInhalt())
+            e.nachname = wert(Feld::Anzeige);
+        e.email = wert(Feld::EMail);
+        e.strasse = wert(Feld::Strasse);
+        e.wohnort = wert(Feld::Wohnort);
+        if (e.wohnort.empty()) {
+            const std::string ort = wert(Feld::Ort);
+            const std::string plz = ohneRand(wert(Feld::Plz));
+            e.wohnort = plz.empty() ? ort : ort.empty() ? plz : plz + " " + ort;
+        }
+        e.datum = wert(Feld::Datum);
+        if (!eigene && e.ohneInhalt())
             leser.uebersprungen({satz->zeile, "Datensatz ohne Inhalt", true});
         else
             leser.datensatz({satz->zeile, std::move(e)});
+    }
+    // Only a column that held something is a loss worth naming.
+    std::string liste;
+    std::size_t anzahl = 0;
+    for (const auto& [i, belegt] : nichtUebernommen)
+        if (belegt) {
+            liste += (anzahl++ ? ", „" : "„") + ohneRand(kopf[i]) + "“";
+        }
+    if (anzahl > 0) {
+        const std::string satz = (anzahl == 1 ? "Die Spalte " : "Die Spalten ") + sichtbar(liste) +
+                                 (anzahl == 1 ? " wurde" : " wurden") + " nicht übernommen.";
+        leser.hinweis(satz);
     }
 }
 

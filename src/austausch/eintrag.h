@@ -61,6 +61,8 @@ class Leser {
     virtual void kopf(bool eigeneDatei, const std::string& hinweis) = 0;
     virtual void datensatz(const Datensatz& d) = 0;
     virtual void uebersprungen(Uebersprungen u) = 0;
+    // A note found while reading, said beside the result after what kopf said.
+    virtual void hinweis(const std::string& h) = 0;
 };
 
 // Collects everything into a Gelesen.
@@ -73,6 +75,9 @@ class Sammler : public Leser {
     }
     void datensatz(const Datensatz& d) override { gelesen.datensaetze.push_back(d); }
     void uebersprungen(Uebersprungen u) override { gelesen.uebersprungen.push_back(std::move(u)); }
+    void hinweis(const std::string& h) override {
+        gelesen.hinweis += (gelesen.hinweis.empty() ? "" : " ") + h;
+    }
 };
 
 // The file cannot be read as a whole; nothing of it is taken. zeile is 0 when no line is to blame.

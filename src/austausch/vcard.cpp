@@ -263,8 +263,9 @@ struct KartenFehler {
     std::string grund;
 };
 
-// The value as UTF-8 text, still escaped.
-std::string dekodiert(const Eigenschaft& e) {
+// The value as UTF-8 text, still escaped. Text that is not UTF-8 and names no character set is
+// read as Windows-1252, as old phones and mail programs write it; geraten is then set.
+std::string dekodiert(const Eigenschaft& e, bool& geraten) {
     std::string roh = quotedPrintable(e.kopf) ? quotedPrintableDekodieren(e.wert) : e.wert;
     std::optional<std::string> text;
     if (const auto zs = parameter(e.kopf, "CHARSET")) {
@@ -273,10 +274,16 @@ std::string dekodiert(const Eigenschaft& e) {
             throw KartenFehler{e.name + " in Zeile " + std::to_string(e.zeile) +
                                " ist nicht im Zeichensatz „" + std::string(*zs) + "“ lesbar"};
     } else {
-        if (!gueltigesUtf8(roh))
-            throw KartenFehler{e.name + " in Zeile " + std::to_string(e.zeile) +
-                               " ist kein gültiges UTF-8 und nennt keinen Zeichensatz"};
-        text = std::move(roh);
+        if (gueltigesUtf8(roh)) {
+            text = std::move(roh);
+        } else {
+            text = nachUtf8(roh, "WINDOWS-1252");
+            if (!text)
+                throw KartenFehler{e.name + " in Zeile " + std::to_string(e.zeile) +
+                                   " ist weder UTF-8 noch Windows-1252 und nennt keinen "
+                                   "Zeichensatz"};
+            geraten = true;
+        }
     }
     // The store would keep it, but every program shows the text only up to it.
     if (text->find('\0') != std::string::npos)
@@ -388,29 +395,29 @@ struct Karte {
     }
 };
 
-Eintrag eintragAus(const Karte& karte) {
+Eintrag eintragAus(const Karte& karte, bool& geraten) {
     if (!karte.n && !karte.fn)
         throw KartenFehler{"Karte ohne Namen (weder N noch FN)"};
 
     Eintrag eintrag;
     if (karte.n) {
-        const auto k = komponenten(dekodiert(*karte.n), karte.listen, " ", 3);
+        const auto k = komponenten(dekodiert(*karte.n, geraten), karte.listen, " ", 3);
         eintrag.nachname = teil(k, 0);
         eintrag.vorname = teil(k, 1);
         if (const std::string weitere = teil(k, 2); !weitere.empty())
             eintrag.vorname += (eintrag.vorname.empty() ? "" : " ") + weitere;
     }
     if (karte.fn && eintrag.nachname.empty() && eintrag.vorname.empty())
-        eintrag.nachname = entschluesselt(dekodiert(*karte.fn));
+        eintrag.nachname = entschluesselt(dekodiert(*karte.fn, geraten));
     if (karte.adr) {
-        const auto k = komponenten(dekodiert(*karte.adr), karte.listen, ", ", 6);
+        const auto k = komponenten(dekodiert(*karte.adr, geraten), karte.listen, ", ", 6);
         eintrag.strasse = teil(k, 2);
         const std::string ort = teil(k, 3);
         const std::string plz = ohneRand(teil(k, 5));
         eintrag.wohnort = plz.empty() ? ort : ort.empty() ? plz : plz + " " + ort;
     }
     if (karte.email)
-        eintrag.email = entschluesselt(dekodiert(*karte.email));
+        eintrag.email = entschluesselt(dekodiert(*karte.email, geraten));
     return eintrag;
 }
 
@@ -428,6 +435,7 @@ void vcardLesen(std::string_view inhalt, Leser& leser) {
     std::optional<Karte> karte;
     int tiefe = 0;  // a 2.1 AGENT may hold a whole card of its own
     Zeilen zeilen(inhalt);
+    std::vector<int> geratenIn;  // the cards read as Windows-1252
     int nummer = 0;
     std::string_view text;
     while (zeilen.naechste(nummer, text)) {
@@ -451,7 +459,10 @@ void vcardLesen(std::string_view inhalt, Leser& leser) {
             --tiefe;
         } else if (end) {
             try {
-                Eintrag eintrag = eintragAus(*karte);
+                bool geraten = false;
+                Eintrag eintrag = eintragAus(*karte, geraten);
+                if (geraten)
+                    geratenIn.push_back(karte->zeile);
                 if (eintrag.ohneInhalt())
                     leser.uebersprungen({karte->zeile, "Karte ohne Inhalt", true});
                 else
@@ -467,6 +478,20 @@ void vcardLesen(std::string_view inhalt, Leser& leser) {
     }
     if (karte)
         throw LeseFehler(karte->zeile, "Karte ohne „END:VCARD“");
+    if (!geratenIn.empty()) {
+        std::string hinweis =
+            geratenIn.size() == 1 ? "Die Karte in Zeile " : "Die Karten in Zeile ";
+        for (std::size_t i = 0; i < geratenIn.size() && i < 5; ++i)
+            hinweis += (i ? ", " : "") + std::to_string(geratenIn[i]);
+        if (geratenIn.size() > 5)
+            hinweis += " und " + std::to_string(geratenIn.size() - 5) + " weitere";
+        hinweis += geratenIn.size() == 1
+                       ? " ist nicht in UTF-8 und nennt keinen Zeichensatz; sie wurde "
+                         "als Windows-1252 gelesen."
+                       : " sind nicht in UTF-8 und nennen keinen Zeichensatz; sie wurden "
+                         "als Windows-1252 gelesen.";
+        leser.hinweis(hinweis);
+    }
 }
 
 namespace {

@@ -61,7 +61,10 @@ TEST_F(AufrufTest, ImportBerichtetHinzugefuegteUndUebersprungene) {
 
     // An empty row loses nothing.
     const Bericht csv = importAufruf(daten("mailprogramm.csv"), datei, Stempel, milliseconds(0));
-    EXPECT_EQ(csv.zeilen.size(), 2u);
+    // ... and what the file holds beyond the entries is named.
+    ASSERT_EQ(csv.zeilen.size(), 3u);
+    EXPECT_EQ(csv.zeilen[1], "„" + daten("mailprogramm.csv") +
+                                 "“: Die Spalten „Home Country“, „Notes“ wurden nicht übernommen.");
     EXPECT_EQ(csv.unvollstaendig, "");
     schreiben(ordner.datei("eine.vcf"), "BEGIN:VCARD\nEMAIL:a@x\nEND:VCARD\n");
     EXPECT_EQ(
@@ -95,7 +98,7 @@ TEST_F(AufrufTest, FehlerInEinerZeile) {
     const std::string kaputt = ordner.datei("kaputt.csv");
     schreiben(kaputt, "ID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum\n1;\"a;b;c;d;e;f\n");
     const std::string fremd = ordner.datei("fremd.csv");
-    schreiben(fremd, "Name,Mail\nA,b\n");
+    schreiben(fremd, "Given Name,Mail\nA,b\n");
     const std::string ohneTabelle = ordner.datei("leer.db");
     testhilfen::sql(ohneTabelle, "CREATE TABLE Andere (x)");
     const std::string gibtEsNicht = ordner.datei("fehlt.db");
@@ -116,10 +119,11 @@ TEST_F(AufrufTest, FehlerInEinerZeile) {
          "„" + kaputt + "“, Zeile 2: Anführungszeichen wird nicht geschlossen" + nichts},
         {[&] { importAufruf(fremd, datei, Stempel, milliseconds(0)); },
          "„" + fremd +
-             "“, Zeile 1: Unbekannte Kopfzeile. Verstanden werden die eigene Ausgabe "
-             "(ID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum) und das Adressbuch "
-             "eines Mailprogramms (First Name, Last Name, Primary Email, Home Address, "
-             "Home City, Home ZipCode)" +
+             "“, Zeile 1: Unbekannte Kopfzeile. Verstanden werden diese Spalten, in "
+             "beliebiger Folge und ohne Rücksicht auf Groß- und Kleinschreibung: ID, Vorname, "
+             "First Name, Nachname, Last Name, Name, Wohnort, Straße, Strasse, Street, "
+             "Home Address, PLZ, Postleitzahl, ZIP, Home ZipCode, Ort, Stadt, City, Home City, "
+             "E-Mail, EMail, Email, Primary Email, Datum, UID, Display Name" +
              nichts},
         {[&] { importAufruf(vcf, gibtEsNicht, Stempel, milliseconds(0)); },
          "Das Adressbuch „" + gibtEsNicht +

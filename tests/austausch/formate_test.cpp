@@ -174,10 +174,30 @@ TEST(VCardLesen, Regeln) {
     }
 }
 
+// Old phones and mail programs write Windows-1252 without saying so: read as that, with a note.
+TEST(VCardLesen, OhneZeichensatzUndNichtUtf8WirdWindows1252GelesenUndGesagt) {
+    const std::string latin1 = "BEGIN:VCARD\nVERSION:2.1\nN:M\xfcller;J\xf6rg\n"
+                               "ADR;HOME:;;Stra\xdf" "e 1;K\xf6ln;;50667\nEND:VCARD\n";
+    const std::string utf8 = "BEGIN:VCARD\nVERSION:3.0\nN:Berg;Ute\nEND:VCARD\n";
+    const Gelesen eine = vcardLesen(utf8 + latin1);
+    EXPECT_EQ(eintraege(eine), (std::vector<Eintrag>{eintrag("Ute", "Berg", "", "", ""),
+                                                     eintrag("Jörg", "Müller", "50667 Köln",
+                                                             "Straße 1", "")}));
+    EXPECT_EQ(eine.hinweis, "Die Karte in Zeile 5 ist nicht in UTF-8 und nennt keinen "
+                            "Zeichensatz; sie wurde als Windows-1252 gelesen.");
+    std::string sieben;
+    for (int i = 0; i < 7; ++i)
+        sieben += latin1;
+    EXPECT_EQ(vcardLesen(sieben).hinweis,
+              "Die Karten in Zeile 1, 6, 11, 16, 21 und 2 weitere sind nicht in UTF-8 und nennen "
+              "keinen Zeichensatz; sie wurden als Windows-1252 gelesen.");
+    EXPECT_EQ(vcardLesen(utf8).hinweis, "");
+}
+
 TEST(VCardLesen, KartenDieKeinEintragWerden) {
     const Gelesen g = vcardLesen(
         "BEGIN:VCARD\nVERSION:3.0\nN:;;;;\nFN:\nEND:VCARD\n"
-        "BEGIN:VCARD\nVERSION:3.0\nFN:M\xfcller\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:3.0\nFN:M\xfc\x81ller\nEND:VCARD\n"
         "BEGIN:VCARD\nVERSION:2.1\nFN;CHARSET=X-GIBT-ES-NICHT:A\nEND:VCARD\n");
     EXPECT_TRUE(g.datensaetze.empty());
     ASSERT_EQ(g.uebersprungen.size(), 3u);
@@ -185,7 +205,7 @@ TEST(VCardLesen, KartenDieKeinEintragWerden) {
     EXPECT_EQ(g.uebersprungen[0].grund, "Karte ohne Inhalt");
     EXPECT_EQ(g.uebersprungen[1].zeile, 6);
     EXPECT_EQ(g.uebersprungen[1].grund,
-              "FN in Zeile 8 ist kein gültiges UTF-8 und nennt keinen Zeichensatz");
+              "FN in Zeile 8 ist weder UTF-8 noch Windows-1252 und nennt keinen Zeichensatz");
     EXPECT_EQ(g.uebersprungen[2].grund,
               "FN in Zeile 12 ist nicht im Zeichensatz „X-GIBT-ES-NICHT“ lesbar");
 }
@@ -360,11 +380,51 @@ TEST(CsvLesen, OhneUtf8WirdWindows1252GelesenUndGesagt) {
     EXPECT_EQ(csvLesen("ID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum\r\n").hinweis, "");
 }
 
+// Headers as spreadsheets and mail programs write them: names in German or English, any case and
+// order, postcode and place in columns of their own, any of the three separators.
+TEST(CsvLesen, KopfzeilenNachNamen) {
+    struct Fall {
+        std::string text;
+        Eintrag erwartet;
+        bool eigene;
+        std::string hinweis;
+    };
+    const std::vector<Fall> faelle{
+        {"Vorname;Nachname;Straße;PLZ;Ort;E-Mail\nJörg;Müller;Weg 1;01067;Dresden;j@x\n",
+         eintrag("Jörg", "Müller", "01067 Dresden", "Weg 1", "j@x"), false, ""},
+        {"vorname,nachname,strasse,plz,ort,email\nA,B,S,50667,Köln,a@b\n",
+         eintrag("A", "B", "50667 Köln", "S", "a@b"), false, ""},
+        {"E-MAIL\tORT\tPOSTLEITZAHL\tSTRASSE\tNAME\na@b\tUlm\t89073\tS 1\tBerg\n",
+         eintrag("", "Berg", "89073 Ulm", "S 1", "a@b"), false, ""},
+        {"First Name,Last Name,Street,ZIP,City,Email\nAnn,Lee,1 Main St,10001,NYC,a@l\n",
+         eintrag("Ann", "Lee", "10001 NYC", "1 Main St", "a@l"), false, ""},
+        {"Stadt;Nachname\nBonn;X\n", eintrag("", "X", "Bonn", "", ""), false, ""},
+        {"PLZ;Nachname\n12345;X\n", eintrag("", "X", "12345", "", ""), false, ""},
+        // Columns it cannot keep are named; a name given twice keeps its first column.
+        {"Nachname,Telefon,Firma,Name\nX,0711,ACME,Y\n", eintrag("", "X", "", "", ""), false,
+         "Die Spalten „Telefon“, „Firma“, „Name“ wurden nicht übernommen."},
+        {"Nachname;Geburtstag\nX;1.1.\n", eintrag("", "X", "", "", ""), false,
+         "Die Spalte „Geburtstag“ wurde nicht übernommen."},
+        // Our own columns in another order and case: numbers and stamps kept.
+        {"datum;email;strasse;wohnort;nachname;vorname;id\nd;e;s;w;n;v;9\n",
+         Eintrag{"9", "v", "n", "w", "s", "e", "d"}, true, ""},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.text);
+        const Gelesen g = csvLesen(f.text);
+        EXPECT_EQ(eintraege(g), std::vector<Eintrag>{f.erwartet});
+        EXPECT_EQ(g.eigeneDatei, f.eigene);
+        EXPECT_EQ(g.hinweis, f.hinweis);
+        EXPECT_TRUE(g.uebersprungen.empty());
+    }
+}
+
 TEST(CsvLesen, FehlerMitZeileUndVerstandenenSpalten) {
     const std::string verstanden =
-        "Verstanden werden die eigene Ausgabe (ID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum) "
-        "und das Adressbuch eines Mailprogramms (First Name, Last Name, Primary Email, "
-        "Home Address, Home City, Home ZipCode)";
+        "Verstanden werden diese Spalten, in beliebiger Folge und ohne Rücksicht auf Groß- und "
+        "Kleinschreibung: ID, Vorname, First Name, Nachname, Last Name, Name, Wohnort, Straße, "
+        "Strasse, Street, Home Address, PLZ, Postleitzahl, ZIP, Home ZipCode, Ort, Stadt, City, "
+        "Home City, E-Mail, EMail, Email, Primary Email, Datum, UID, Display Name";
     struct Fall {
         std::string text;
         int zeile;
@@ -373,8 +433,8 @@ TEST(CsvLesen, FehlerMitZeileUndVerstandenenSpalten) {
     const std::vector<Fall> faelle{
         {"Given Name,Family Name,E-mail 1 - Value\nA,B,c@d\n", 1,
          "Unbekannte Kopfzeile. " + verstanden},
-        {"First Name,Last Name,Primary Email,Home Address,Home City\nA,B,,,\n", 1,
-         "Unbekannte Kopfzeile. " + verstanden},
+        // Numbers and stamps alone make no entry.
+        {"id;datum;uid\n1;2;3\n", 1, "Unbekannte Kopfzeile. " + verstanden},
         {"", 0, "Die Datei ist leer, es fehlt die Kopfzeile. " + verstanden},
         {"ID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum\n1;a;b;c;d;e;f\n2;\"a\nb;c;d;e;f;g\n", 3,
          "Anführungszeichen wird nicht geschlossen"},

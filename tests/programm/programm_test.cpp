@@ -432,6 +432,7 @@ class ProgrammTest : public QObject {
             "fer;80331 M\xC3\xBCnchen;;;07.02.2018 14:05:10\r\n";
         const QString csvImport = QStringLiteral(
             "„mailprogramm.csv“: 3 Einträge in „buch.db“ hinzugefügt, 1 übersprungen.\n"
+            "„mailprogramm.csv“: Die Spalten „Home Country“, „Notes“ wurden nicht übernommen.\n"
             "„mailprogramm.csv“, Zeile 5: übersprungen, Datensatz ohne Inhalt.\n");
 
         for (const bool anzeige : {false, true}) {
