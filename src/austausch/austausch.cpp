@@ -549,27 +549,66 @@ class Ausgabe {
 
 }  // namespace
 
+namespace {
+
+// The export's order by number: whole numbers of up to 18 digits first, by value, then the rest.
+// Where ID is the rowid that is two walks along the table, which SQLite does without sorting.
+constexpr Anweisung AusgabeGanzeZahlen{
+    "SELECT * FROM Namen WHERE ID BETWEEN 0 AND 999999999999999999 ORDER BY ID",
+    Anweisungen::Spalten};
+constexpr Anweisung AusgabeUebrige{
+    "SELECT * FROM Namen WHERE ID < 0 OR ID > 999999999999999999 ORDER BY ID",
+    Anweisungen::Spalten};
+
+bool idIstRowid(SQLite3Connection& db) {
+    // One key column, ID, of type INTEGER, in a table that has a rowid.
+    Vorbereitet schluessel(db,
+                           "SELECT count(*) = 1 AND sum(name = 'ID' AND upper(type) = 'INTEGER') "
+                           "FROM pragma_table_info('Namen') WHERE pk > 0");
+    if (!schluessel.schritt() || schluessel.zahl(0) != 1)
+        return false;
+    sqlite3_stmt* rowid = nullptr;
+    const int rc = sqlite3_prepare_v2(db.handle(), "SELECT rowid FROM Namen", -1, &rowid, nullptr);
+    sqlite3_finalize(rowid);
+    return rc == SQLITE_OK;
+}
+
+}  // namespace
+
 std::size_t exportieren(SQLite3Connection& db, const fs::path& ziel, Format format,
                         bool ueberschreiben, mode_t rechte) {
     Ausgabe ausgabe(ziel, ueberschreiben, rechte);
     if (format == Format::Csv)
         csvKopfSchreiben(ausgabe.puffer());
+    // One read transaction for all statements: the file as it was at one moment.
+    db.execute("BEGIN");
     SQLTransaction transaktion(db);
     SQLQuery query(transaktion);
     std::size_t anzahl = 0;
-    Eintrag e;
-    std::string* felder[] = {&e.nummer,  &e.vorname, &e.nachname, &e.wohnort,
-                             &e.strasse, &e.email,   &e.datum};
-    query.setSQL(Anweisungen::AusgabeNachNummer);
-    for (query.open(); !query.eof(); query.next()) {
-        for (int i = 0; i < 7; ++i)
-            felder[i]->assign(query.field(i));
-        if (format == Format::Csv)
-            csvEintragSchreiben(ausgabe.puffer(), e);
-        else
-            vcardEintragSchreiben(ausgabe.puffer(), e);
-        ausgabe.leeren();
-        ++anzahl;
+    std::string_view f[7];
+    const bool rowid = idIstRowid(db);
+    for (const Anweisung* anweisung :
+         {rowid ? &AusgabeGanzeZahlen : &Anweisungen::AusgabeNachNummer, &AusgabeUebrige}) {
+        if (anweisung == &AusgabeUebrige && !rowid)
+            break;
+        query.setSQL(*anweisung);
+        for (query.open(); !query.eof(); query.next()) {
+            query.fields(f);
+            EintragSicht e;
+            e.nummer = f[0];
+            e.vorname = f[1];
+            e.nachname = f[2];
+            e.wohnort = f[3];
+            e.strasse = f[4];
+            e.email = f[5];
+            e.datum = f[6];
+            if (format == Format::Csv)
+                csvEintragSchreiben(ausgabe.puffer(), e);
+            else
+                vcardEintragSchreiben(ausgabe.puffer(), e);
+            ausgabe.leeren();
+            ++anzahl;
+        }
     }
     transaktion.commit();
     ausgabe.abschliessen();

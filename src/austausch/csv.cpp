@@ -295,8 +295,10 @@ bool neutralisieren(std::string_view f) {
 void feldSchreiben(std::string& aus, std::string_view f) {
     const bool vorsatz = neutralisieren(f);
     // Quoted also with a space at either end, which some spreadsheet programs drop otherwise.
-    const bool zitieren = f.find_first_of(";\"\r\n") != std::string_view::npos ||
-                          (!f.empty() && (f.front() == ' ' || f.back() == ' '));
+    // A plain loop: find_first_of looks up the set once per character.
+    bool zitieren = !f.empty() && (f.front() == ' ' || f.back() == ' ');
+    for (std::size_t i = 0; i < f.size() && !zitieren; ++i)
+        zitieren = f[i] == ';' || f[i] == '"' || f[i] == '\r' || f[i] == '\n';
     if (!zitieren) {
         if (vorsatz)
             aus += '\'';
@@ -326,13 +328,13 @@ void csvKopfSchreiben(std::string& aus) {
     aus += "\r\n";
 }
 
-void csvEintragSchreiben(std::string& aus, const Eintrag& e) {
-    const std::array<const std::string*, 7> felder{&e.nummer,  &e.vorname, &e.nachname, &e.wohnort,
-                                                   &e.strasse, &e.email,   &e.datum};
+void csvEintragSchreiben(std::string& aus, const EintragSicht& e) {
+    const std::array<std::string_view, 7> felder{e.nummer,  e.vorname, e.nachname, e.wohnort,
+                                                 e.strasse, e.email,   e.datum};
     for (std::size_t i = 0; i < felder.size(); ++i) {
         if (i)
             aus += ';';
-        feldSchreiben(aus, *felder[i]);
+        feldSchreiben(aus, felder[i]);
     }
     aus += "\r\n";
 }

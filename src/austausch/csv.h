@@ -22,6 +22,6 @@ void csvLesen(std::string_view inhalt, Leser& leser);
 std::string csvSchreiben(const std::vector<Eintrag>& eintraege);
 // The header line and one entry's line of the same file, appended to aus.
 void csvKopfSchreiben(std::string& aus);
-void csvEintragSchreiben(std::string& aus, const Eintrag& e);
+void csvEintragSchreiben(std::string& aus, const EintragSicht& e);
 
 }  // namespace austausch

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace austausch {
@@ -27,6 +28,21 @@ struct Eintrag {
         return vorname.empty() && nachname.empty() && wohnort.empty() && strasse.empty() &&
                email.empty();
     }
+};
+
+// An entry's seven columns as views, such as a row read from the database, for the writers.
+struct EintragSicht {
+    std::string_view nummer, vorname, nachname, wohnort, strasse, email, datum;
+
+    EintragSicht() = default;
+    EintragSicht(const Eintrag& e)  // NOLINT: an Eintrag is written as what it shows
+        : nummer(e.nummer),
+          vorname(e.vorname),
+          nachname(e.nachname),
+          wohnort(e.wohnort),
+          strasse(e.strasse),
+          email(e.email),
+          datum(e.datum) {}
 };
 
 // A record of an input file, with the line it starts on (counted from 1).

@@ -553,7 +553,7 @@ bool istStempel(std::string_view d) {
 
 }  // namespace
 
-void vcardEintragSchreiben(std::string& aus, const Eintrag& e) {
+void vcardEintragSchreiben(std::string& aus, const EintragSicht& e) {
     std::string zeile;
     zeile.reserve(128);
     auto fertig = [&] {

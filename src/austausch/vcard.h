@@ -17,6 +17,6 @@ void vcardLesen(std::string_view inhalt, Leser& leser);
 // The entries as vCard 3.0: UTF-8, CRLF, lines folded at 75 octets.
 std::string vcardSchreiben(const std::vector<Eintrag>& eintraege);
 // One entry's card, appended to aus.
-void vcardEintragSchreiben(std::string& aus, const Eintrag& e);
+void vcardEintragSchreiben(std::string& aus, const EintragSicht& e);
 
 }  // namespace austausch

@@ -283,6 +283,29 @@ TEST_P(ImportTest, AusgabeNachNummerGeordnet) {
     EXPECT_EQ(reihenfolge, erwartet);
 }
 
+// The export walks the table by rowid where it can; the order is the same as the statement
+// that sorts, negative numbers and those of 19 digits included.
+TEST_P(ImportTest, ExportInDerselbenOrdnungWieSortiert) {
+    erzeuge({{"10", "c", "", "", "", "", ""},
+             {"-5", "e", "", "", "", "", ""},
+             {"1000000000000000000", "f", "", "", "", "", ""},
+             {"0", "g", "", "", "", "", ""},
+             {"2", "b", "", "", "", "", ""}});
+    std::vector<Eintrag> sortiert = alle();
+    const std::string ziel = ordner.datei("aus.csv");
+    {
+        SQLite3Connection db;
+        db.setDatabaseName(datei);
+        EXPECT_EQ(exportieren(db, ziel, Format::Csv, false, 0600), 5u);
+    }
+    EXPECT_EQ(lesen(ziel), csvSchreiben(sortiert));
+    std::vector<std::string> nummern;
+    for (const Eintrag& e : sortiert)
+        nummern.push_back(e.nummer);
+    EXPECT_EQ(nummern,
+              (std::vector<std::string>{"0", "2", "10", "-5", "1000000000000000000"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(BeideTabellen, ImportTest,
                          ::testing::Values(Schema::IntegerPrimaryKey, Schema::OhneTypen),
                          [](const auto& info) {
