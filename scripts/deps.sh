@@ -7,7 +7,7 @@ pakete=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsqlite3-dev sqlite3 libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-xserver-utils fonts-dejavu-core
+  xvfb xauth x11-xserver-utils x11-utils openbox fonts-dejavu-core
   desktop-file-utils appstream file dpkg-dev groff-base
   libreoffice-calc-nogui
   clang libclang-rt-14-dev

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -184,7 +186,8 @@ class AufloesungTest : public QObject {
     // and clear of every other one, with at least a little air beside a neighbour's text.
     void texteFrei() {
         constexpr int Luft = 3;
-        const QList<QWidget*> alle = fenster().findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        const QList<QWidget*> alle =
+            fenster().inhalt()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
         int geprueft = 0;
         for (QWidget* w : alle) {
             QRect text;  // in window coordinates
@@ -256,6 +259,69 @@ class AufloesungTest : public QObject {
                                 .arg(tinte.front())
                                 .arg(tinte.back())));
         lauf.fenster.hide();
+    }
+
+    // The framed window lies within the screen's free area: at its designed place and size
+    // where that holds it, otherwise as large as the area allows with its content scrolling.
+    // The mouse reaches every control by scrolling; Tab brings every control it stops at into
+    // view.
+    void imFreienBereich() {
+        if (qEnvironmentVariableIsSet("ADRESSEN_FENSTERVERWALTUNG"))
+            QTRY_VERIFY2(fenster().frameGeometry() != fenster().geometry(),
+                         "Der Fenstermanager hat das Fenster nicht gerahmt.");
+        const QRect frei = fenster().screen()->availableGeometry();
+        QTRY_VERIFY2(frei.contains(fenster().frameGeometry()),
+                     qPrintable(toString(fenster().frameGeometry()) + " in " + toString(frei)));
+        const QRect aussen = fenster().frameGeometry();
+        const QRect innen = fenster().geometry();
+        const QMargins rahmen(innen.left() - aussen.left(), innen.top() - aussen.top(),
+                              aussen.right() - innen.right(), aussen.bottom() - innen.bottom());
+        const QSize entwurf(beiDpi(1124, 96), beiDpi(916, 96));
+        QCOMPARE(fenster().inhalt()->size(), entwurf);
+        auto* bereich = fenster().findChild<QScrollArea*>();
+        QVERIFY(bereich);
+        QScrollBar* waagrecht = bereich->horizontalScrollBar();
+        QScrollBar* senkrecht = bereich->verticalScrollBar();
+        if (frei.contains(QRect(QPoint(256, 47), entwurf.grownBy(rahmen)))) {
+            QCOMPARE(fenster().pos(), QPoint(256, 47));
+            QCOMPARE(fenster().size(), entwurf);
+            QVERIFY(!waagrecht->isVisible() && !senkrecht->isVisible());
+            return;
+        }
+        QCOMPARE(fenster().size(), entwurf.boundedTo(frei.size().shrunkBy(rahmen)));
+        QVERIFY(waagrecht->isVisible() || senkrecht->isVisible());
+
+        const QRect sichtbar = bereich->viewport()->rect();
+        const auto imBlick = [&](QWidget* w) {
+            return sichtbar.contains(QRect(w->mapTo(bereich->viewport(), QPoint(0, 0)), w->size()));
+        };
+        int erreicht = 0;
+        for (QWidget* w : fenster().inhalt()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w->isHidden())
+                continue;
+            waagrecht->setValue(w->x());
+            senkrecht->setValue(w->y());
+            QVERIFY2(imBlick(w), qPrintable(w->objectName() + " " + toString(w->geometry())));
+            ++erreicht;
+        }
+        QCOMPARE(erreicht, 37);  // every control but the hidden "Hinzufügen"
+        for (QScrollBar* leiste : {waagrecht, senkrecht})
+            if (leiste->isVisible())
+                QVERIFY(frei.contains(QRect(leiste->mapToGlobal(QPoint(0, 0)), leiste->size())));
+
+        waagrecht->setValue(0);
+        senkrecht->setValue(0);
+        fenster().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&fenster()));
+        fenster().listBox()->setFocus();
+        QStringList folge = Tabfolge;
+        folge.removeAll("ButtonHinzu");
+        for (int i = 1; i < folge.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* fokus = QApplication::focusWidget();
+            QCOMPARE(fokus->objectName(), folge[i]);
+            QVERIFY2(imBlick(fokus), qPrintable(fokus->objectName()));
+        }
     }
 
     // A picture of the whole screen for a person to look at; it must show the window.

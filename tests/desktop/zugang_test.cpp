@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "fensterdefinition.h"
@@ -117,22 +118,34 @@ class ZugangTest : public QObject {
         }
     }
 
-    // Every control a screen reader reaches says what it is; labels by their own text.
+    // Every control a screen reader reaches says what it is; labels by their own text. The
+    // controls sit in a content that scrolls on a small screen: the containers on the way are
+    // nameless fillers, which screen readers pass over.
     void keinSteuerelementOhneNamen() {
-        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(fenster_.get());
-        QVERIFY(iface);
-        QStringList geprueft;
-        for (int i = 0; i < iface->childCount(); ++i) {
-            QAccessibleInterface* kind = iface->child(i);
-            QVERIFY(kind);
-            const QString name = kind->object()->objectName();
-            QVERIFY2(!kind->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(name));
-            geprueft << name;
-        }
-        // The walk must have met every control of the window, not fewer.
         QStringList erwartet;
         for (const auto& s : Fensterdefinition::steuerelemente())
             erwartet << QString::fromLatin1(s.name);
+        QStringList geprueft;
+        std::function<void(QAccessibleInterface*)> besuchen = [&](QAccessibleInterface* iface) {
+            for (int i = 0; i < iface->childCount(); ++i) {
+                QAccessibleInterface* kind = iface->child(i);
+                QVERIFY(kind);
+                const QString name = kind->object()->objectName();
+                if (!erwartet.contains(name)) {
+                    QVERIFY2(kind->role() == QAccessible::Client &&
+                                 kind->text(QAccessible::Name).isEmpty(),
+                             qPrintable(name + " " + QString::number(kind->role())));
+                    besuchen(kind);
+                    continue;
+                }
+                QVERIFY2(!kind->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(name));
+                geprueft << name;
+            }
+        };
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(fenster_.get());
+        QVERIFY(iface);
+        besuchen(iface);
+        // The walk must have met every control of the window, not fewer.
         erwartet.sort();
         geprueft.sort();
         QCOMPARE(geprueft, erwartet);

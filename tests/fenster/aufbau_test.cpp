@@ -110,6 +110,9 @@ const std::vector<testhilfen::Zeile> ZweiEintraege = {
     {"2", "Bernd", "Klein", "10115 Berlin", "Invalidenstraße 4", "", "01.03.2019 08:00:00"},
 };
 
+// The window's place and size at 96 dpi, as QWidget's pos() and size().
+const QRect Entwurf(256, 47, 899, 733);
+
 QWidget* fokusNach(QWidget& fenster, Qt::Key taste, Qt::KeyboardModifiers mods = {}) {
     QTest::keyClick(fenster.focusWidget(), taste, mods);
     return fenster.focusWidget();
@@ -132,7 +135,8 @@ class AufbauTest : public QObject {
         for (const Erwartet& s : Steuerelemente)
             erwartet << QString::fromLatin1(s.name);
         QStringList gebaut;
-        for (const QWidget* w : fenster.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        for (const QWidget* w :
+             fenster.inhalt()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             gebaut << w->objectName();
         QCOMPARE(gebaut, erwartet);
     }
@@ -160,6 +164,43 @@ class AufbauTest : public QObject {
         QCOMPARE(fenster.size(), QSize(899, 733));
         // The window's place on the screen is not scaled.
         QCOMPARE(fenster.pos(), QPoint(256, 47));
+    }
+
+    // The framed window within the screen's free area: as designed where it fits, else moved
+    // in and only then made smaller.
+    void fensterPlatz_data() {
+        QTest::addColumn<QRect>("frei");
+        QTest::addColumn<QMargins>("rahmen");
+        QTest::addColumn<QRect>("erwartet");
+        const QMargins ohne, fenstermanager(4, 28, 4, 4);
+        QTest::newRow("large screen") << QRect(0, 0, 1920, 1200) << ohne << Entwurf;
+        QTest::newRow("large screen, framed")
+            << QRect(0, 0, 1920, 1200) << fenstermanager << Entwurf;
+        QTest::newRow("panel on the left, room beside it")
+            << QRect(200, 0, 1720, 1080) << fenstermanager << QRect(256, 47, 899, 733);
+        QTest::newRow("panel on the left, moved right")
+            << QRect(300, 0, 1620, 1080) << fenstermanager << QRect(300, 47, 899, 733);
+        QTest::newRow("exactly filled")
+            << QRect(0, 0, 1155, 780) << ohne << QRect(256, 47, 899, 733);
+        QTest::newRow("a little short, moved up")
+            << QRect(0, 0, 1366, 800) << fenstermanager << QRect(256, 35, 899, 733);
+        QTest::newRow("1366x768 with a panel at 96 dpi")
+            << QRect(0, 0, 1366, 732) << fenstermanager << QRect(256, 0, 899, 700);
+        QTest::newRow("1366x768 at 144 dpi, unframed")
+            << QRect(0, 0, 910, 512) << ohne << QRect(11, 0, 899, 512);
+        QTest::newRow("1366x768 at 144 dpi, framed")
+            << QRect(0, 0, 910, 488) << fenstermanager << QRect(3, 0, 899, 456);
+        QTest::newRow("narrower than the window")
+            << QRect(0, 24, 800, 600) << fenstermanager << QRect(0, 24, 792, 568);
+        QTest::newRow("second screen to the right")
+            << QRect(1920, 0, 1366, 768) << ohne << QRect(1920, 35, 899, 733);
+        QTest::newRow("no screen") << QRect() << ohne << Entwurf;
+    }
+    void fensterPlatz() {
+        QFETCH(QRect, frei);
+        QFETCH(QMargins, rahmen);
+        QFETCH(QRect, erwartet);
+        QCOMPARE(::fensterPlatz(Entwurf, frei, rahmen), erwartet);
     }
 
     // At 96 dpi everything designed at 120 dpi is 0.8 times as large, rounded. Edit fields take

@@ -9,11 +9,15 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdlib>
@@ -111,6 +115,20 @@ QString breitesteZiffern(const QString& muster, const QFontMetrics& fm) {
 
 }  // namespace
 
+QRect fensterPlatz(const QRect& entwurf, const QRect& frei, const QMargins& rahmen) {
+    if (frei.isEmpty())
+        return entwurf;
+    const QSize groesse =
+        entwurf.size().boundedTo(frei.size().shrunkBy(rahmen)).expandedTo(QSize(1, 1));
+    const QSize aussen = groesse.grownBy(rahmen);
+    const auto einpassen = [](int wert, int anfang, int platz, int laenge) {
+        return std::max(anfang, std::min(wert, anfang + platz - laenge));
+    };
+    return {QPoint(einpassen(entwurf.x(), frei.x(), frei.width(), aussen.width()),
+                   einpassen(entwurf.y(), frei.y(), frei.height(), aussen.height())),
+            groesse};
+}
+
 QtHauptfenster::QtHauptfenster(QWidget* parent) : QWidget(parent) {
     // The pictures are compiled into this static library; without a reference to them the
     // linker would leave them out of the program.
@@ -137,8 +155,26 @@ void QtHauptfenster::aufbauen() {
 
     setWindowTitle(QString::fromUtf8(Titel));
     setWindowIcon(QIcon(QStringLiteral(":/adressen.png")));
-    resize(skaliert(ClientBreite, dpi), skaliert(ClientHoehe, dpi));
-    move(FensterLinks, FensterOben);
+    // The controls keep their designed places on a content of the designed size; where the
+    // screen is too small for it, the window shows it scrolled instead of cutting it off.
+    const QSize entwurf(skaliert(ClientBreite, dpi), skaliert(ClientHoehe, dpi));
+    auto* bereich = new QScrollArea(this);
+    bereich->setObjectName(QStringLiteral("Inhaltsbereich"));
+    bereich->setFrameShape(QFrame::NoFrame);
+    // Tab goes from control to control; the area itself is no stop.
+    bereich->setFocusPolicy(Qt::NoFocus);
+    inhalt_ = new QWidget(bereich);
+    inhalt_->setObjectName(QStringLiteral("Inhalt"));
+    inhalt_->resize(entwurf);
+    auto* anordnung = new QVBoxLayout(this);
+    anordnung->setContentsMargins(0, 0, 0, 0);
+    anordnung->addWidget(bereich);
+    // The frame is not known before the window manager has shown the window.
+    const QRect platz =
+        fensterPlatz(QRect(QPoint(FensterLinks, FensterOben), entwurf),
+                     bildschirm ? bildschirm->availableGeometry() : QRect(), QMargins());
+    resize(platz.size());
+    move(platz.topLeft());
 
     std::map<int, QWidget*> tabFolge;
     for (const Definition& s : steuerelemente()) {
@@ -148,14 +184,14 @@ void QtHauptfenster::aufbauen() {
         QWidget* w = nullptr;
         switch (s.art) {
             case Art::Knopf: {
-                auto* b = new QPushButton(text, this);
+                auto* b = new QPushButton(text, inhalt_);
                 b->setAutoDefault(false);
                 b->setGeometry(x, y, skaliert(s.breite, dpi), skaliert(s.hoehe, dpi));
                 w = b;
                 break;
             }
             case Art::Beschriftung: {
-                auto* l = new QLabel(text, this);
+                auto* l = new QLabel(text, inhalt_);
                 l->setFont(schrift(s.schrift, dpi));
                 l->move(x, y);
                 l->adjustSize();
@@ -163,7 +199,7 @@ void QtHauptfenster::aufbauen() {
                 break;
             }
             case Art::Eingabe: {
-                auto* e = new QLineEdit(text, this);
+                auto* e = new QLineEdit(text, inhalt_);
                 // Values are stored as typed, of any length.
                 e->setMaxLength(std::numeric_limits<int>::max());
                 e->setReadOnly(s.nurLesen);
@@ -175,13 +211,13 @@ void QtHauptfenster::aufbauen() {
                 break;
             }
             case Art::Liste: {
-                auto* liste = new ListBox(this);
+                auto* liste = new ListBox(inhalt_);
                 liste->setGeometry(x, y, skaliert(s.breite, dpi), skaliert(s.hoehe, dpi));
                 w = liste;
                 break;
             }
             case Art::Bild: {
-                auto* bild = new KlickBild(this);
+                auto* bild = new KlickBild(inhalt_);
                 // 30 x 30 on every screen; where the screen has more pixels there, they come
                 // from the 60 x 60 picture (QIcon would only ever pick it at exactly 2x).
                 const QImage klein(QStringLiteral(":/hilfe.png"));
@@ -219,6 +255,7 @@ void QtHauptfenster::aufbauen() {
             w->setAccessibleName(QString::fromUtf8(s.vorlesename));
     }
     platzSchaffen();
+    bereich->setWidget(inhalt_);
     QWidget* vorher = nullptr;
     for (const auto& [platz, w] : tabFolge) {
         if (vorher)
@@ -246,7 +283,7 @@ void QtHauptfenster::aufbauen() {
 // a label then moves right just far enough to leave a space's width after its left neighbour's
 // widest text. Labels with room keep their designed place.
 void QtHauptfenster::platzSchaffen() {
-    QList<QLabel*> labels = findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    QList<QLabel*> labels = inhalt_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
     std::sort(labels.begin(), labels.end(),
               [](const QLabel* a, const QLabel* b) { return a->x() < b->x(); });
     for (QLabel* links : labels) {
@@ -336,6 +373,39 @@ void QtHauptfenster::closeEvent(QCloseEvent* ereignis) {
         timer1_->stop();
     }
     ereignis->accept();
+}
+
+void QtHauptfenster::showEvent(QShowEvent* ereignis) {
+    QWidget::showEvent(ereignis);
+    if (!ereignis->spontaneous()) {
+        rahmenOffen_ = true;
+        rahmenEinpassen();
+    }
+}
+
+void QtHauptfenster::moveEvent(QMoveEvent* ereignis) {
+    QWidget::moveEvent(ereignis);
+    if (rahmenOffen_)
+        rahmenEinpassen();
+}
+
+// The window manager's frame becomes known only once it has taken the window; if the framed
+// window then reaches beyond the screen's free area, it is fitted in once. Later moves are the
+// user's.
+void QtHauptfenster::rahmenEinpassen() {
+    const QRect aussen = frameGeometry();
+    const QRect innen = geometry();
+    if (aussen == innen || !screen())
+        return;
+    rahmenOffen_ = false;
+    const QRect frei = screen()->availableGeometry();
+    if (frei.contains(aussen))
+        return;
+    const QMargins rahmen(innen.left() - aussen.left(), innen.top() - aussen.top(),
+                          aussen.right() - innen.right(), aussen.bottom() - innen.bottom());
+    const QRect platz = fensterPlatz(QRect(pos(), size()), frei, rahmen);
+    resize(platz.size());
+    move(platz.topLeft());
 }
 
 std::string QtHauptfenster::text(Feld feld) const {

@@ -13,6 +13,12 @@ class QTimer;
 class ListBox;
 class TForm1;
 
+// Where the window goes on a screen whose free area is `frei`, given the frame the window
+// manager adds around it. Place and result as QWidget's pos() and size(): the frame's top left
+// and the client area's size. The designed `entwurf` where the area holds the framed window;
+// otherwise moved into the area and only then made smaller. An empty area changes nothing.
+QRect fensterPlatz(const QRect& entwurf, const QRect& frei, const QMargins& rahmen);
+
 // The main window Form1 in Qt: builds every control from the window definition, scaled once by
 // the screen's logical resolution, and routes every event to TForm1 through the error guard.
 class QtHauptfenster : public QWidget, public Hauptfenster {
@@ -31,6 +37,9 @@ class QtHauptfenster : public QWidget, public Hauptfenster {
     int beendenStatus() const { return status_; }
     double faktor() const { return faktor_; }
     ListBox* listBox() const;
+    // What holds the controls at their designed places: the window's content, scrolled where the
+    // window is smaller.
+    QWidget* inhalt() const { return inhalt_; }
     // The control as created; T is the class its kind is made of.
     template <class T>
     T* element(Steuerelement s) const {
@@ -59,14 +68,19 @@ class QtHauptfenster : public QWidget, public Hauptfenster {
   protected:
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;
     void closeEvent(QCloseEvent* ereignis) override;
+    void showEvent(QShowEvent* ereignis) override;
+    void moveEvent(QMoveEvent* ereignis) override;
 
   private:
     void aufbauen();
     void platzSchaffen();
+    void rahmenEinpassen();
 
     TForm1* form_ = nullptr;
     bool verbunden_ = false;
     double faktor_ = 1.0;
+    QWidget* inhalt_ = nullptr;
+    bool rahmenOffen_ = false;  // shown, but the window manager's frame not yet seen
     std::array<QWidget*, SteuerelementZahl> elemente_{};
     QTimer* timer1_ = nullptr;
     bool beendet_ = false;
