@@ -11,7 +11,10 @@
 #include <new>
 #include <string>
 
+#include <unistd.h>
+
 #include "Unit1.h"
+#include "abgleich.h"
 #include "adressbuch.h"
 #include "aufruf.h"
 #include "austausch.h"
@@ -59,6 +62,7 @@ Status menue(const Auftrag& auftrag);
 Status sichern(const Auftrag& auftrag);
 Status importieren(const Auftrag& auftrag);
 Status exportieren(const Auftrag& auftrag);
+Status abgleichen(const Auftrag& auftrag);
 Status hilfe(const Auftrag& auftrag);
 Status version(const Auftrag& auftrag);
 
@@ -100,6 +104,14 @@ constexpr Aufruf Aufrufe[] = {
      "(.csv); --force überschreibt ein\n"
      "vorhandenes ZIEL",
      true, exportieren},
+    {"sync", 0, nullptr, "adressen --sync [URL] [DATEI]",
+     "gleicht DATEI (sonst „Adressen.db“) in beide\n"
+     "Richtungen mit dem CardDAV-Adressbuch unter\n"
+     "URL ab und merkt sich URL und Benutzer; ohne\n"
+     "URL mit dem zuletzt verbundenen; --force\n"
+     "verbindet mit einer anderen URL und erlaubt\n"
+     "das Löschen von mehr als der Hälfte",
+     true, abgleichen},
     {"help", 'h', nullptr, "adressen --help", "zeigt diese Hilfe", false, hilfe},
     {"version", 'v', nullptr, "adressen --version", "zeigt die Version", false, version},
 };
@@ -310,6 +322,37 @@ Status exportieren(const Auftrag& auftrag) {
     return Erledigt;
 }
 
+Status abgleichen(const Auftrag& auftrag) {
+    abgleich::Auftrag a;
+    a.datei = dateiname(auftrag.dateiOderStandard());
+    a.url = dateiname(auftrag.wert);
+    a.force = auftrag.force;
+    a.geduld = Geduld;
+    // A count on one line, only for a person watching.
+    const bool terminal = isatty(STDERR_FILENO);
+    bool gezeigt = false;
+    if (terminal)
+        a.fortschritt = [&](std::size_t erledigt, std::size_t gesamt) {
+            std::fprintf(stderr, "\rAbgleich: %zu von %zu \033[K", erledigt, gesamt);
+            gezeigt = true;
+        };
+    auto fertig = [&] {
+        if (gezeigt)
+            std::fputs("\r\033[K", stderr);
+    };
+    abgleich::Ergebnis ergebnis;
+    try {
+        ergebnis = abgleich::abgleichen(a);
+    } catch (...) {
+        fertig();
+        throw;
+    }
+    fertig();
+    for (const std::string& zeile : abgleich::berichtZeilen(ergebnis))
+        std::fputs((austausch::sichtbar(zeile) + "\n").c_str(), stdout);
+    return Erledigt;
+}
+
 Status hilfe(const Auftrag&) {
     qsizetype breite = 0;
     for (const Aufruf& a : Aufrufe)
@@ -399,7 +442,14 @@ int main(int argc, char* argv[]) {
     Auftrag auftrag{argv[0], {}, {}, parser.isSet(force), parser.isSet(alle)};
     if (gewaehlt->wert)
         auftrag.wert = parser.value(QString::fromLatin1(gewaehlt->option));
-    const QStringList dateien = parser.positionalArguments();
+    QStringList dateien = parser.positionalArguments();
+    // --sync takes the URL as its first word when there is one.
+    if (gewaehlt->ausfuehren == abgleichen && !dateien.isEmpty() &&
+        (dateien.size() > 1 || dateien[0].contains(QStringLiteral("://")))) {
+        auftrag.wert = dateien.takeFirst();
+        if (auftrag.wert.isEmpty())
+            return falsch(QStringLiteral("Die URL ist leer."));
+    }
     if (dateien.size() > 1)
         return falsch(QStringLiteral("Nur eine DATEI ist möglich, nicht „%1“ und „%2“.")
                           .arg(dateien[0], dateien[1]));

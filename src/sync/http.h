@@ -1,0 +1,61 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+typedef void CURL;
+
+namespace abgleich {
+
+// The server could not be reached or answered in a way the sync cannot go on with. what() is
+// one German line; it never holds a password.
+class NetzFehler : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Antwort {
+    long status = 0;
+    std::string etag;
+    std::string ort;  // Location of a redirect
+    std::string text;
+};
+
+// One connection to a CardDAV server, kept open across requests. TLS is verified against the
+// system's certificates; plain http:// only to this machine. The user name comes from the URL
+// or ~/.netrc, the password from ~/.netrc only: nothing is kept here or printed.
+class Verbindung {
+  public:
+    Verbindung();
+    ~Verbindung();
+    Verbindung(const Verbindung&) = delete;
+    Verbindung& operator=(const Verbindung&) = delete;
+
+    // Throws NetzFehler for http:// to another host or a scheme other than http(s).
+    static void adressePruefen(const std::string& url);
+
+    Antwort anfrage(const std::string& methode, const std::string& url, const std::string& text,
+                    const std::vector<std::string>& kopfzeilen);
+
+    // The user name curl authenticated as, for the report and the state; empty when none.
+    std::string benutzer() const { return benutzer_; }
+
+  private:
+    CURL* curl_;
+    std::string netrc_;
+    std::string benutzer_;
+};
+
+// An address relative to `basis` (an href from a server) made absolute, via curl's URL parser.
+std::string aufloesen(const std::string& basis, const std::string& href);
+// The path of a URL, percent-encoding as the server wrote it.
+std::string pfad(const std::string& url);
+// The URL without a user name in it, for messages and the state.
+std::string ohneBenutzer(const std::string& url);
+// The URL with the user name put in.
+std::string mitBenutzer(const std::string& url, const std::string& benutzer);
+// The user name given in the URL, decoded; empty when none.
+std::string benutzerAus(const std::string& url);
+
+}  // namespace abgleich

@@ -1,0 +1,615 @@
+// The sync against a real Radicale on 127.0.0.1, started here with a configuration, users and
+// collections in a temporary folder, and against vdirsyncer working on the same collection.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "abgleich.h"
+#include "befehlsfehler.h"
+#include "dav.h"
+#include "http.h"
+#include "karte.h"
+#include "testhilfen.h"
+
+namespace fs = std::filesystem;
+using testhilfen::TempVerzeichnis;
+using testhilfen::Zeile;
+
+namespace {
+
+std::string lesen(const fs::path& p) {
+    std::ifstream ein(p, std::ios::binary);
+    std::ostringstream s;
+    s << ein.rdbuf();
+    return s.str();
+}
+
+void schreiben(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+struct Lauf {
+    int status = -1;
+    std::string aus, fehler;
+};
+
+// The real program, without a display; `toeten` kills it after that long.
+Lauf programm(const std::vector<std::string>& argumente,
+              std::optional<std::chrono::milliseconds> toeten = std::nullopt) {
+    TempVerzeichnis ausgaben;
+    const std::string aus = ausgaben.datei("aus"), fehler = ausgaben.datei("fehler");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int a = ::open(aus.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int f = ::open(fehler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(a, 1);
+        ::dup2(f, 2);
+        ::unsetenv("DISPLAY");
+        std::vector<char*> argv{const_cast<char*>(ADRESSEN_PROGRAMM)};
+        for (const std::string& s : argumente)
+            argv.push_back(const_cast<char*>(s.c_str()));
+        argv.push_back(nullptr);
+        ::execv(ADRESSEN_PROGRAMM, argv.data());
+        ::_exit(127);
+    }
+    if (toeten) {
+        std::this_thread::sleep_for(*toeten);
+        ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Lauf l;
+    l.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    l.aus = lesen(aus);
+    l.fehler = lesen(fehler);
+    return l;
+}
+
+int freierPort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+// Radicale with the user anna (password in a bcrypt htpasswd), and a HOME whose .netrc holds
+// her password, as a user would set it up.
+class Radicale {
+  public:
+    Radicale() : port_(freierPort()) {
+        const std::string users = ordner_.datei("users");
+        for (const std::string& benutzer : {"-c '" + users + "' anna geheim", "'" + users + "' bert bertpw"}) {
+            const std::string befehl = std::string(HTPASSWD) + " -B -b " + benutzer + " 2>/dev/null";
+            if (std::system(befehl.c_str()) != 0)
+                throw std::runtime_error("htpasswd");
+        }
+        schreiben(ordner_.datei("config"),
+                  "[server]\nhosts = 127.0.0.1:" + std::to_string(port_) +
+                      "\n[auth]\ntype = htpasswd\nhtpasswd_filename = " + users +
+                      "\nhtpasswd_encryption = bcrypt\n[rights]\ntype = owner_only\n"
+                      "[storage]\nfilesystem_folder = " + ordner_.datei("sammlungen") +
+                      "\n[logging]\nlevel = warning\n");
+        fs::create_directory(ordner_.datei("heim"));
+        schreiben(ordner_.datei("heim/.netrc"), "machine 127.0.0.1 login anna password geheim\n"
+                                                   "machine 127.0.0.1 login bert password bertpw\n");
+        ::chmod(ordner_.datei("heim/.netrc").c_str(), 0600);
+        ::setenv("HOME", ordner_.datei("heim").c_str(), 1);
+        verbindung_.emplace();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int n = ::open(ordner_.datei("log").c_str(), O_WRONLY | O_CREAT, 0600);
+            ::dup2(n, 1);
+            ::dup2(n, 2);
+            ::execl(RADICALE, RADICALE, "--config", ordner_.datei("config").c_str(), nullptr);
+            ::_exit(127);
+        }
+        for (int i = 0; i < 200; ++i) {
+            try {
+                abgleich::Verbindung v;
+                v.anfrage("GET", wurzel(), "", {});
+                return;
+            } catch (const abgleich::NetzFehler&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        throw std::runtime_error("Radicale startet nicht: " + lesen(ordner_.datei("log")));
+    }
+    ~Radicale() {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    std::string wurzel() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    const TempVerzeichnis& ordner() const { return ordner_; }
+
+    // A new, empty address book collection; its URL.
+    std::string sammlung(const std::string& name, const std::string& benutzer = "anna") {
+        const std::string url = wurzel() + benutzer + "/" + name + "/";
+        const auto a = verbindung_->anfrage(
+            "MKCOL", abgleich::mitBenutzer(url, benutzer),
+            "<d:mkcol xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:set><d:prop>"
+            "<d:resourcetype><d:collection/><c:addressbook/></d:resourcetype></d:prop></d:set>"
+            "</d:mkcol>",
+            {"Content-Type: application/xml"});
+        if (a.status != 201)
+            throw std::runtime_error("MKCOL " + std::to_string(a.status));
+        return url;
+    }
+
+    abgleich::Verbindung& verbindung() { return *verbindung_; }
+
+  private:
+    TempVerzeichnis ordner_;
+    int port_;
+    pid_t pid_ = -1;
+    std::optional<abgleich::Verbindung> verbindung_;  // reads the .netrc made above
+};
+
+Radicale* server = nullptr;
+
+class Umgebung : public ::testing::Environment {
+  public:
+    void SetUp() override { server = new Radicale; }
+    void TearDown() override {
+        delete server;
+        server = nullptr;
+    }
+};
+const auto* const umgebung = ::testing::AddGlobalTestEnvironment(new Umgebung);
+
+// Another client on the same collection: cards by href, put and deleted directly.
+struct Karte {
+    std::string etag, text;
+};
+
+std::map<std::string, Karte> karten(const std::string& sammlung) {
+    auto& v = server->verbindung();
+    const auto liste = v.anfrage("REPORT", sammlung, abgleich::syncAnfrage(""),
+                                 {"Depth: 1", "Content-Type: application/xml"});
+    std::vector<std::string> hrefs;
+    for (const auto& m : abgleich::mehrfachstatusLesen(liste.text).mitglieder)
+        if (m.status != 404)
+            hrefs.push_back(m.href);
+    std::map<std::string, Karte> k;
+    if (hrefs.empty())
+        return k;
+    const auto a = v.anfrage("REPORT", sammlung, abgleich::multigetAnfrage(hrefs),
+                             {"Depth: 1", "Content-Type: application/xml"});
+    for (const auto& m : abgleich::mehrfachstatusLesen(a.text).mitglieder)
+        k[m.href] = {m.etag, m.karte};
+    return k;
+}
+
+// The entries the server's cards are, as "Vorname|Nachname|Wohnort|Strasse|EMail", sorted.
+std::multiset<std::string> serverInhalt(const std::string& sammlung) {
+    std::multiset<std::string> s;
+    for (const auto& [href, k] : karten(sammlung)) {
+        const auto i = abgleich::karteLesen(k.text);
+        s.insert(i ? i->eintrag.vorname + "|" + i->eintrag.nachname + "|" + i->eintrag.wohnort +
+                         "|" + i->eintrag.strasse + "|" + i->eintrag.email
+                   : "(unlesbar)");
+    }
+    return s;
+}
+
+std::multiset<std::string> buchInhalt(const std::string& datei) {
+    std::multiset<std::string> s;
+    for (const Zeile& z : testhilfen::zeilen(datei))
+        s.insert(z[1] + "|" + z[2] + "|" + z[3] + "|" + z[4] + "|" + z[5]);
+    return s;
+}
+
+std::string karteMit(const std::string& uid, const std::string& rumpf) {
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\n" + rumpf + "END:VCARD\r\n";
+}
+
+void anderenLegtAn(const std::string& sammlung, const std::string& uid, const std::string& rumpf) {
+    const auto a = server->verbindung().anfrage("PUT", sammlung + uid + ".vcf", karteMit(uid, rumpf),
+                                                {"Content-Type: text/vcard", "If-None-Match: *"});
+    ASSERT_EQ(a.status, 201);
+}
+
+// Another client changes the card whose entry has this surname.
+std::string hrefVon(const std::string& sammlung, const std::string& nachname) {
+    for (const auto& [href, k] : karten(sammlung))
+        if (abgleich::karteLesen(k.text)->eintrag.nachname == nachname)
+            return href;
+    return {};
+}
+
+void anderenAendert(const std::string& sammlung, const std::string& nachname,
+                    const std::string& alt, const std::string& neu) {
+    const std::string href = hrefVon(sammlung, nachname);
+    Karte k = karten(sammlung).at(href);
+    const auto pos = k.text.find(alt);
+    ASSERT_NE(pos, std::string::npos) << k.text;
+    k.text.replace(pos, alt.size(), neu);
+    const auto a = server->verbindung().anfrage("PUT", abgleich::aufloesen(sammlung, href), k.text,
+                                                {"Content-Type: text/vcard", "If-Match: " + k.etag});
+    ASSERT_EQ(a.status / 100, 2);
+}
+
+void anderenLoescht(const std::string& sammlung, const std::string& nachname) {
+    const std::string href = hrefVon(sammlung, nachname);
+    ASSERT_FALSE(href.empty());
+    server->verbindung().anfrage("DELETE", abgleich::aufloesen(sammlung, href), "", {});
+}
+
+abgleich::Ergebnis abgleichen(const std::string& datei, const std::string& url = "",
+                              bool force = false) {
+    abgleich::Auftrag a;
+    a.datei = datei;
+    a.url = url;
+    a.force = force;
+    return abgleich::abgleichen(a);
+}
+
+const std::vector<Zeile> Drei = {
+    {"1", "Anna", "Berg", "10115 Berlin", "Lindenweg 3", "anna@example.org", "07.02.2018 14:03:59"},
+    {"2", "Jörg", "Schäfer", "80331 München", "", "", "07.02.2018 14:05:10"},
+    {"3", "Zoë", "Öztürk", "50667 Köln", "Hohe Straße 1; Hof", "zoe@example.de", "01.03.2019 10:00:00"}};
+
+// Two address books on one collection, as a desk and a laptop would have it.
+class Abgleich : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int n = 0;
+        url = server->sammlung("buch" + std::to_string(++n));
+        testhilfen::erzeugeDatenbank(a, testhilfen::Schema::IntegerPrimaryKey, Drei);
+        testhilfen::erzeugeDatenbank(b, testhilfen::Schema::IntegerPrimaryKey);
+        abgleichen(a, url);
+        abgleichen(b, url);
+    }
+    void gleich() {
+        EXPECT_EQ(buchInhalt(a), serverInhalt(url));
+        EXPECT_EQ(buchInhalt(b), serverInhalt(url));
+    }
+    TempVerzeichnis ordner;
+    const std::string a = ordner.datei("a.db"), b = ordner.datei("b.db");
+    std::string url;
+};
+
+TEST_F(Abgleich, BeideBuecherHabenNachDemErstenAbgleichDieselbenEintraege) {
+    EXPECT_EQ(buchInhalt(b), buchInhalt(a));
+    gleich();
+    // Nothing changed: nothing moves, also when the server's listing is taken whole again.
+    testhilfen::sql(a, "UPDATE Abgleich SET Token = ''");
+    for (const std::string& d : {a, b}) {
+        const auto e = abgleichen(d);
+        EXPECT_EQ(e.lokalNeu + e.lokalGeaendert + e.lokalGeloescht + e.serverNeu +
+                      e.serverGeaendert + e.serverGeloescht,
+                  0);
+    }
+}
+
+TEST_F(Abgleich, AenderungenBeiderSeitenAnVerschiedenenEigenschaftenWerdenZusammengefuehrt) {
+    testhilfen::sql(a, "UPDATE Namen SET EMail = 'anna@berg.de' WHERE Nachname = 'Berg'");
+    testhilfen::sql(b, "UPDATE Namen SET Strasse = 'Neuer Weg 9' WHERE Nachname = 'Berg'");
+    anderenAendert(url, "Schäfer", "80331", "80333");
+    abgleichen(a);
+    abgleichen(b);
+    abgleichen(a);
+    gleich();
+    EXPECT_EQ(serverInhalt(url).count("Anna|Berg|10115 Berlin|Neuer Weg 9|anna@berg.de"), 1u);
+    EXPECT_EQ(serverInhalt(url).count("Jörg|Schäfer|80333 München||"), 1u);
+}
+
+TEST_F(Abgleich, DieselbeEigenschaftAufBeidenSeitenGeaendertDieNeuereGiltDieAndereBleibtBewahrt) {
+    // Here changed later than the server's card says: the address book wins.
+    testhilfen::sql(a, "UPDATE Namen SET EMail = 'hier@example.org', Datum = '01.01.2030 10:00:00' "
+                       "WHERE Nachname = 'Berg'");
+    anderenAendert(url, "Berg", "anna@example.org", "dort@example.org");
+    // There changed later (REV): the server wins.
+    testhilfen::sql(a, "UPDATE Namen SET Wohnort = '80331 Hier', Datum = '01.01.2001 10:00:00' "
+                       "WHERE Nachname = 'Schäfer'");
+    anderenAendert(url, "Schäfer", "München", "Dort");
+    anderenAendert(url, "Schäfer", "REV:", "REV:2029-01-01T00:00:00Z\r\nX-ALT-REV:");
+    const auto e = abgleichen(a);
+    ASSERT_EQ(e.konflikte.size(), 2u);
+    std::map<std::string, abgleich::Konflikt> k;
+    for (const auto& x : e.konflikte)
+        k[x.eigenschaft] = x;
+    EXPECT_EQ(k["E-Mail"].behalten, "hier@example.org");
+    EXPECT_EQ(k["E-Mail"].anderer, "dort@example.org");
+    EXPECT_FALSE(k["E-Mail"].serverGewinnt);
+    EXPECT_EQ(k["Wohnort"].behalten, "80331 Dort");
+    EXPECT_EQ(k["Wohnort"].anderer, "80331 Hier");
+    EXPECT_TRUE(k["Wohnort"].serverGewinnt);
+    EXPECT_EQ(testhilfen::abfrage(a, "SELECT Eigenschaft, Wert FROM AbgleichKonflikte ORDER BY 1"),
+              (std::vector<std::vector<std::string>>{{"E-Mail", "dort@example.org"},
+                                                     {"Wohnort", "80331 Hier"}}));
+    abgleichen(b);
+    gleich();
+}
+
+TEST_F(Abgleich, LoeschungenGehenInBeideRichtungenEineAenderungHolteinenGeloeschtenZurueck) {
+    testhilfen::sql(a, "DELETE FROM Namen WHERE Nachname = 'Berg'");
+    anderenLoescht(url, "Schäfer");
+    // Deleted here, changed there, and the other way round: the change wins.
+    testhilfen::sql(b, "DELETE FROM Namen WHERE Nachname = 'Öztürk'");
+    testhilfen::sql(a, "UPDATE Namen SET Vorname = 'Zoe' WHERE Nachname = 'Öztürk'");
+    abgleichen(a);
+    const auto e = abgleichen(b);
+    EXPECT_EQ(e.zurueck, 1);
+    abgleichen(a);
+    gleich();
+    EXPECT_EQ(buchInhalt(a), (std::multiset<std::string>{
+                                 "Zoe|Öztürk|50667 Köln|Hohe Straße 1; Hof|zoe@example.de"}));
+}
+
+TEST(AbgleichGrenzen, WerMehrAlsDieHaelfteLoeschenWuerdeHaeltAnBisForce) {
+    TempVerzeichnis ordner;
+    const std::string datei = ordner.datei("buch.db");
+    std::vector<Zeile> viele;
+    for (int i = 1; i <= 12; ++i)
+        viele.push_back({std::to_string(i), "V" + std::to_string(i), "N" + std::to_string(i), "",
+                         "", "", "01.01.2020 10:00:00"});
+    testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey, viele);
+    const std::string url = server->sammlung("massen");
+    abgleichen(datei, url);
+    for (int i = 1; i <= 11; ++i)
+        anderenLoescht(url, "N" + std::to_string(i));
+    EXPECT_NE(testhilfen::meldungVon<BefehlsFehler>([&] { abgleichen(datei); }).find("--force"),
+              std::string::npos);
+    EXPECT_EQ(testhilfen::zeilen(datei).size(), 12u);
+    abgleichen(datei, "", true);
+    EXPECT_EQ(testhilfen::zeilen(datei).size(), 1u);
+    // The same guard for the server's side.
+    testhilfen::sql(datei, "DELETE FROM Namen");
+    for (int i = 1; i <= 12; ++i)
+        anderenLegtAn(url, "x" + std::to_string(i), "FN:X" + std::to_string(i) + "\r\n");
+    abgleichen(datei);
+    testhilfen::sql(datei, "DELETE FROM Namen");
+    EXPECT_NE(testhilfen::meldungVon<BefehlsFehler>([&] { abgleichen(datei); }).find("--force"),
+              std::string::npos);
+    EXPECT_EQ(karten(url).size(), 12u);
+}
+
+TEST(AbgleichGrenzen, AbgebrochenNachJederAnfrageUndWiederholtOhneDoppelteUndOhneVerlust) {
+    // The run stops after the k-th request it reports (as if killed there); the next run must
+    // end with both sides holding the same set.
+    for (int k = 1; k <= 6; ++k) {
+        SCOPED_TRACE(k);
+        TempVerzeichnis ordner;
+        const std::string datei = ordner.datei("buch.db"), zweites = ordner.datei("zwei.db");
+        testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey, Drei);
+        testhilfen::erzeugeDatenbank(zweites, testhilfen::Schema::IntegerPrimaryKey);
+        const std::string url = server->sammlung("abbruch" + std::to_string(k));
+        anderenLegtAn(url, "fremd-1", "N:Fremd;Fritz;;;\r\nFN:Fritz Fremd\r\nTEL:0221 1\r\n");
+        abgleich::Auftrag auftrag;
+        auftrag.datei = datei;
+        auftrag.url = url;
+        int anfragen = 0;
+        auftrag.fortschritt = [&](std::size_t, std::size_t) {
+            if (++anfragen == k)
+                throw std::runtime_error("abgebrochen");
+        };
+        try {
+            abgleich::abgleichen(auftrag);
+        } catch (const std::runtime_error&) {
+        }
+        abgleichen(datei);
+        abgleichen(zweites, url);
+        EXPECT_EQ(buchInhalt(datei).size(), 4u);
+        EXPECT_EQ(buchInhalt(datei), serverInhalt(url));
+        EXPECT_EQ(buchInhalt(zweites), serverInhalt(url));
+    }
+}
+
+TEST(AbgleichGrenzen, EinAbgelaufenerStandFuehrtZumVollstaendigenVergleichOhneDoppelte) {
+    TempVerzeichnis ordner;
+    const std::string datei = ordner.datei("buch.db");
+    testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey, Drei);
+    const std::string url = server->sammlung("token");
+    abgleichen(datei, url);
+    anderenLoescht(url, "Berg");
+    testhilfen::sql(datei, "UPDATE Abgleich SET Token = 'http://radicale.org/ns/sync/unbekannt'");
+    const auto e = abgleichen(datei);
+    EXPECT_EQ(e.hinweise.size(), 1u);
+    EXPECT_EQ(e.lokalGeloescht, 1);
+    EXPECT_EQ(buchInhalt(datei), serverInhalt(url));
+    EXPECT_EQ(buchInhalt(datei).size(), 2u);
+}
+
+TEST(AbgleichGrenzen, EigenschaftenDieDasAdressbuchNichtKenntBleibenAufDemServer) {
+    TempVerzeichnis ordner;
+    const std::string datei = ordner.datei("buch.db");
+    testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey);
+    const std::string url = server->sammlung("treue");
+    anderenLegtAn(url, "voll",
+                  "N:Voll;Vera;;;\r\nFN:Vera Voll\r\nTEL;TYPE=cell:+49 170 1\r\n"
+                  "EMAIL;TYPE=work:arbeit@example.de\r\nEMAIL;TYPE=home,pref:privat@example.de\r\n"
+                  "NOTE:Lange Notiz\\, mit Komma\r\nADR;TYPE=work:;;Werkstr. 1;Bonn;;53111;\r\n");
+    abgleichen(datei, url);
+    testhilfen::sql(datei, "UPDATE Namen SET EMail = 'neu@example.de', Vorname = 'Verena'");
+    abgleichen(datei);
+    const std::string k = karten(url).begin()->second.text;
+    for (const char* teil : {"+49 170 1", "arbeit@example.de", "neu@example.de", "Lange Notiz",
+                             "Werkstr. 1", "UID:voll", "Verena"})
+        EXPECT_NE(k.find(teil), std::string::npos) << teil << "\n" << k;
+    EXPECT_EQ(k.find("privat@example.de"), std::string::npos) << k;
+}
+
+// ---- The call as the user makes it ---------------------------------------------------------
+
+TEST(AbgleichAufruf, BerichtFehlerUndRueckgabewerte) {
+    TempVerzeichnis ordner;
+    const std::string datei = ordner.datei("buch.db");
+    testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey, Drei);
+    // bert has one address book, found from the server's root; his password is in .netrc too.
+    const std::string url = server->sammlung("aufruf", "bert");
+
+    Lauf l = programm({"--sync", datei});
+    EXPECT_EQ(l.status, 1);
+    EXPECT_NE(l.fehler.find("mit keinem Server verbunden; zuerst: adressen --sync URL"),
+              std::string::npos) << l.fehler;
+
+    // Found from the server's root (well-known, principal, home set).
+    const std::string port = server->wurzel().substr(17);
+    l = programm({"--sync", "http://bert@127.0.0.1:" + port, datei});
+    EXPECT_EQ(l.status, 0) << l.fehler;
+    EXPECT_EQ(l.aus, "Abgeglichen mit " + url + ":\n"
+                     "  vom Server: 0 neu, 0 geändert, 0 gelöscht\n"
+                     "  zum Server: 3 neu, 0 geändert, 0 gelöscht\n");
+    EXPECT_EQ(l.fehler, "");
+    EXPECT_EQ(programm({"--sync", datei}).status, 0);
+
+    const std::string anderer = server->sammlung("aufruf2", "bert");
+    l = programm({"--sync", abgleich::mitBenutzer(anderer, "bert"), datei});
+    EXPECT_EQ(l.status, 1);
+    EXPECT_NE(l.fehler.find("mit --force"), std::string::npos) << l.fehler;
+    EXPECT_EQ(programm({"--sync", abgleich::mitBenutzer(anderer, "bert"), datei, "--force"}).status, 0);
+    EXPECT_EQ(serverInhalt(abgleich::mitBenutzer(anderer, "bert")).size(), 3u);
+
+    struct Fall {
+        std::vector<std::string> argumente;
+        int status;
+        const char* meldung;
+    };
+    for (const Fall& f : std::vector<Fall>{
+             {{"--sync", "http://example.org/dav/", datei}, 1, "nur zu diesem Rechner"},
+             {{"--sync", "ftp://127.0.0.1/", datei}, 1, "Nur https://"},
+             {{"--sync", "http://anna:geheim@127.0.0.1:" + port, datei}, 1, "~/.netrc"},
+             {{"--sync", "http://carl@127.0.0.1:" + port, datei, "--force"}, 1, "abgelehnt (401)"},
+             {{"--sync", "a", "b", "c"}, 2, "Nur eine DATEI"},
+             {{"--sync", "--alle"}, 2, "--alle gilt nur"},
+         }) {
+        l = programm(f.argumente);
+        EXPECT_EQ(l.status, f.status) << f.argumente[1];
+        EXPECT_NE(l.fehler.find(f.meldung), std::string::npos) << l.fehler;
+        EXPECT_EQ(l.fehler.find("geheim"), std::string::npos) << l.fehler;
+    }
+
+    // A .netrc others can read is not used.
+    const std::string netrc = std::string(std::getenv("HOME")) + "/.netrc";
+    ::chmod(netrc.c_str(), 0644);
+    l = programm({"--sync", datei});
+    ::chmod(netrc.c_str(), 0600);
+    EXPECT_EQ(l.status, 1);
+    EXPECT_NE(l.fehler.find("chmod 600"), std::string::npos) << l.fehler;
+}
+
+TEST(AbgleichAufruf, GetoetetUndWiederholtOhneDoppelte) {
+    std::vector<Zeile> viele;
+    for (int i = 1; i <= 100; ++i)
+        viele.push_back({std::to_string(i), "V" + std::to_string(i), "N" + std::to_string(i),
+                         "", "", "", "01.01.2020 10:00:00"});
+    for (int ms : {20, 100, 300}) {
+        SCOPED_TRACE(ms);
+        TempVerzeichnis ordner;
+        const std::string datei = ordner.datei("buch.db");
+        testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey, viele);
+        const std::string url = server->sammlung("getoetet" + std::to_string(ms));
+        EXPECT_EQ(programm({"--sync", url, datei}, std::chrono::milliseconds(ms)).status, -1);
+        const Lauf l = programm({"--sync", url, datei});
+        EXPECT_EQ(l.status, 0) << l.fehler;
+        EXPECT_EQ(buchInhalt(datei).size(), 100u);
+        EXPECT_EQ(buchInhalt(datei), serverInhalt(url));
+    }
+}
+
+// ---- vdirsyncer on the same collection -----------------------------------------------------
+
+class Vdirsyncer {
+  public:
+    explicit Vdirsyncer(const std::string& url) {
+        fs::create_directories(ordner_.datei("karten"));
+        schreiben(ordner_.datei("config"),
+                  "[general]\nstatus_path = \"" + ordner_.datei("status") + "\"\n"
+                  "[pair buch]\na = \"lokal\"\nb = \"server\"\ncollections = null\n"
+                  "conflict_resolution = \"a wins\"\n"
+                  "[storage lokal]\ntype = \"filesystem\"\npath = \"" + ordner_.datei("karten") +
+                  "\"\nfileext = \".vcf\"\n"
+                  "[storage server]\ntype = \"carddav\"\nurl = \"" + url +
+                  "\"\nusername = \"anna\"\npassword = \"geheim\"\n");
+    }
+    void sync() { aufruf(!fs::exists(ordner_.datei("status"))); }
+    fs::path karten() const { return ordner_.datei("karten"); }
+    std::multiset<std::string> inhalt() const {
+        std::multiset<std::string> s;
+        for (const auto& e : fs::directory_iterator(karten())) {
+            const auto i = abgleich::karteLesen(lesen(e.path()));
+            s.insert(i->eintrag.vorname + "|" + i->eintrag.nachname + "|" + i->eintrag.wohnort +
+                     "|" + i->eintrag.strasse + "|" + i->eintrag.email);
+        }
+        return s;
+    }
+    fs::path dateiVon(const std::string& nachname) const {
+        for (const auto& e : fs::directory_iterator(karten()))
+            if (abgleich::karteLesen(lesen(e.path()))->eintrag.nachname == nachname)
+                return e.path();
+        return {};
+    }
+
+  private:
+    // The first run discovers the collection, as vdirsyncer asks.
+    void aufruf(bool entdecken) {
+        const std::string vorn = std::string(VDIRSYNCER) + " -c '" + ordner_.datei("config") + "' ";
+        const std::string befehl = "(" + (entdecken ? vorn + "discover && " : "") + vorn +
+                                   "sync) >'" + ordner_.datei("log") + "' 2>&1 </dev/null";
+        if (std::system(befehl.c_str()) != 0)
+            throw std::runtime_error("vdirsyncer: " + lesen(ordner_.datei("log")));
+    }
+    TempVerzeichnis ordner_;
+};
+
+TEST(AbgleichVdirsyncer, JedeSeiteSiehtDieAenderungenDerAnderen) {
+    TempVerzeichnis ordner;
+    const std::string datei = ordner.datei("buch.db");
+    testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey);
+    const std::string url = server->sammlung("vdir");
+    Vdirsyncer v(url);
+    v.sync();
+    schreiben(v.karten() / "eins.vcf", karteMit("eins", "N:Eins;Erika;;;\r\nFN:Erika Eins\r\n"
+                                                        "EMAIL:erika@example.de\r\n"));
+    schreiben(v.karten() / "zwei.vcf", karteMit("zwei", "N:Zwei;Zora;;;\r\nFN:Zora Zwei\r\n"));
+    v.sync();
+    abgleichen(datei, url);
+    EXPECT_EQ(buchInhalt(datei), v.inhalt());
+
+    // A change on each side, a conflict (the newer, the file's REV, wins) and a deletion.
+    testhilfen::sql(datei, "INSERT INTO Namen (Vorname, Nachname, Datum) "
+                           "VALUES ('Dora', 'Drei', '01.01.2020 10:00:00')");
+    testhilfen::sql(datei, "UPDATE Namen SET EMail = 'alt@example.de', "
+                           "Datum = '01.01.2020 10:00:00' WHERE Nachname = 'Eins'");
+    std::string eins = lesen(v.dateiVon("Eins"));
+    eins.replace(eins.find("erika@example.de"), 16, "neu@example.de");
+    eins.insert(eins.find("END:VCARD"), "REV:2025-06-01T12:00:00Z\r\n");
+    schreiben(v.dateiVon("Eins"), eins);
+    fs::remove(v.dateiVon("Zwei"));
+    v.sync();
+    const auto e = abgleichen(datei);
+    ASSERT_EQ(e.konflikte.size(), 1u);
+    EXPECT_EQ(e.konflikte[0].behalten, "neu@example.de");
+    EXPECT_EQ(e.lokalGeloescht, 1);
+    v.sync();
+    EXPECT_EQ(buchInhalt(datei), v.inhalt());
+    EXPECT_EQ(buchInhalt(datei), (std::multiset<std::string>{"Dora|Drei|||",
+                                                             "Erika|Eins|||neu@example.de"}));
+    // And a deletion here reaches vdirsyncer's folder.
+    testhilfen::sql(datei, "DELETE FROM Namen WHERE Nachname = 'Drei'");
+    abgleichen(datei);
+    v.sync();
+    EXPECT_EQ(v.inhalt(), (std::multiset<std::string>{"Erika|Eins|||neu@example.de"}));
+}
+
+}  // namespace
