@@ -19,6 +19,7 @@
 #include "aufruf.h"
 #include "austausch.h"
 #include "befehlsfehler.h"
+#include "ergebnisfenster.h"
 #include "fehlerschutz.h"
 #include "qthauptfenster.h"
 #include "uhr.h"
@@ -63,6 +64,7 @@ Status sichern(const Auftrag& auftrag);
 Status importieren(const Auftrag& auftrag);
 Status exportieren(const Auftrag& auftrag);
 Status abgleichen(const Auftrag& auftrag);
+Status menueAbgleich(const Auftrag& auftrag);
 Status hilfe(const Auftrag& auftrag);
 Status version(const Auftrag& auftrag);
 
@@ -105,13 +107,19 @@ constexpr Aufruf Aufrufe[] = {
      "vorhandenes ZIEL",
      true, exportieren},
     {"sync", 0, nullptr, "adressen --sync [URL] [DATEI]",
-     "gleicht DATEI (sonst „Adressen.db“) in beide\n"
-     "Richtungen mit dem CardDAV-Adressbuch unter\n"
-     "URL ab und merkt sich URL und Benutzer; ohne\n"
-     "URL mit dem zuletzt verbundenen; --force\n"
-     "verbindet mit einer anderen URL und erlaubt\n"
-     "das Löschen von mehr als der Hälfte",
+     "gleicht DATEI (sonst „Adressen.db“) mit\n"
+     "dem CardDAV-Adressbuch unter URL ab und\n"
+     "merkt sich URL und Benutzer; ohne URL mit\n"
+     "dem zuletzt verbundenen; --force verbindet\n"
+     "neu und erlaubt, mehr als die Hälfte zu\n"
+     "löschen",
      true, abgleichen},
+    {"menu-sync", 0, nullptr, "adressen --menu-sync",
+     "so startet die Menüaktion „Abgleichen“:\n"
+     "gleicht „Adressen.db“ im persönlichen\n"
+     "Ordner ab wie --sync und zeigt das Ergebnis\n"
+     "in einem Fenster",
+     false, menueAbgleich},
     {"help", 'h', nullptr, "adressen --help", "zeigt diese Hilfe", false, hilfe},
     {"version", 'v', nullptr, "adressen --version", "zeigt die Version", false, version},
 };
@@ -145,7 +153,28 @@ const char* const Nachwort =
     "  wird übersprungen. Ein Datensatz, der nicht lesbar ist, auch; der\n"
     "  Rückgabewert ist dann 1, die übrigen sind übernommen. Scheitert der Import\n"
     "  (gesperrte Datei, volle Platte, beschädigte QUELLE), bleibt das Adressbuch,\n"
-    "  wie es war.\n";
+    "  wie es war.\n"
+    "\n"
+    "Abgleich mit einem CardDAV-Server (Nextcloud, Radicale, Baïkal, iCloud …):\n"
+    "  Der erste Aufruf adressen --sync https://anna@cloud.example.de/ verbindet\n"
+    "  „Adressen.db“ mit dem Adressbuch des Benutzers anna (gefunden über\n"
+    "  /.well-known/carddav; bei mehreren Adressbüchern die URL des gewünschten\n"
+    "  angeben) und gleicht in beide Richtungen ab; danach genügt der Aufruf\n"
+    "  ohne URL. Das Passwort steht nie im Aufruf, sondern in ~/.netrc, die nur\n"
+    "  der Besitzer lesen darf:\n"
+    "    machine cloud.example.de login anna password GEHEIM\n"
+    "    chmod 600 ~/.netrc\n"
+    "  Der Benutzer kann statt in der URL auch dort stehen. Verschlüsselt wird\n"
+    "  immer (https://, Zertifikate des Systems); http:// nur zu diesem Rechner.\n"
+    "  Was nur eine Seite geändert hat, wird übernommen, auch Eigenschaft für\n"
+    "  Eigenschaft; dieselbe Eigenschaft auf beiden Seiten geändert: die neuere\n"
+    "  Änderung gilt, die andere nennt der Bericht und bewahrt das Adressbuch\n"
+    "  (Tabelle AbgleichKonflikte). Auf einer Seite gelöscht, auf der anderen\n"
+    "  geändert: der Eintrag bleibt. Würde ein Abgleich mehr als die Hälfte (und\n"
+    "  mehr als zehn) der Einträge einer Seite löschen, hält er vorher an; mit\n"
+    "  --force geht er weiter. Ein abgebrochener Abgleich wird einfach wiederholt.\n"
+    "  Die Menüaktion „Abgleichen“ gleicht „Adressen.db“ im persönlichen Ordner\n"
+    "  ab und zeigt das Ergebnis in einem Fenster.\n";
 
 void ausgeben(std::FILE* wohin, const QString& text) {
     std::fputs(text.toStdString().c_str(), wohin);
@@ -351,6 +380,29 @@ Status abgleichen(const Auftrag& auftrag) {
     for (const std::string& zeile : abgleich::berichtZeilen(ergebnis))
         std::fputs((austausch::sichtbar(zeile) + "\n").c_str(), stdout);
     return Erledigt;
+}
+
+// The menu's "Abgleichen": the report, or what went wrong, in a dialog instead of a terminal.
+Status menueAbgleich(const Auftrag& auftrag) {
+    abgleich::Auftrag a;
+    a.datei = dateiname(QDir::home().filePath(Standarddatei));
+    a.geduld = Geduld;
+    std::string text;
+    Status status = Erledigt;
+    try {
+        for (const std::string& zeile : abgleich::berichtZeilen(abgleich::abgleichen(a)))
+            text += austausch::sichtbar(zeile) + "\n";
+    } catch (const BefehlsFehler& e) {
+        text = austausch::sichtbar(e.what());
+        status = Fehler;
+    }
+    if (!bildschirmDa()) {
+        std::fputs((text + (status == Erledigt ? "" : "\n")).c_str(),
+                   status == Erledigt ? stdout : stderr);
+        return status;
+    }
+    ergebnisZeigen(auftrag.programm, "Abgleichen", text, status != Erledigt);
+    return status;
 }
 
 Status hilfe(const Auftrag&) {

@@ -439,8 +439,11 @@ Ergebnis abgleichen(const Auftrag& auftrag) {
             for (const auto& [href, g] : gespeichert)
                 if (!gesehen.count(href))
                     serverGeloescht.insert(href);
-        if (!vollstaendig)
-            serverAnzahl = gespeichert.size() + zuHolen.size() - serverGeloescht.size();
+        if (!vollstaendig) {
+            serverAnzahl = gespeichert.size() - serverGeloescht.size();
+            for (const std::string& href : gesehen)
+                serverAnzahl += gespeichert.count(href) ? 0 : 1;
+        }
 
         std::size_t erledigt = 0;
         const std::size_t gesamt = zuHolen.size();
@@ -735,6 +738,22 @@ Ergebnis abgleichen(const Auftrag& auftrag) {
                                       "Strasse = ?, EMail = ?, Datum = ? WHERE ID = ?");
         Buch::Anweisung loeschen(buch, "DELETE FROM Namen WHERE ID = ?");
         Buch::Anweisung frei(buch, "SELECT 1 FROM Namen WHERE ID = ?");
+        // A number is given once per file: past every number the window or a sync gave.
+        sqlite3_int64 naechste = 1;
+        {
+            Buch::Anweisung gibt(buch, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                                       "name = 'Nummernstand'");
+            const bool nummernstand = gibt.schritt();
+            Buch::Anweisung hoechste(
+                buch, nummernstand
+                          ? "SELECT max(coalesce((SELECT max(Hoechste) FROM Nummernstand), 0), "
+                            "coalesce((SELECT max(ID) FROM Namen), 0), "
+                            "coalesce((SELECT max(ID) FROM AbgleichKarten), 0))"
+                          : "SELECT max(coalesce((SELECT max(ID) FROM Namen), 0), "
+                            "coalesce((SELECT max(ID) FROM AbgleichKarten), 0))");
+            if (hoechste.schritt())
+                naechste = hoechste.zahlSpalte(0).value_or(0) + 1;
+        }
         std::map<std::string, sqlite3_int64> idVonUid;
         std::set<std::string> uebersprungen;
         for (const Lokalaenderung& a : lokalPlan) {
@@ -763,6 +782,8 @@ Ergebnis abgleichen(const Auftrag& auftrag) {
                         id.reset();
                     frei.fertig();
                 }
+                if (!id)
+                    id = naechste++;
                 einfuegen.zahl(1, id).text(2, e.vorname).text(3, e.nachname).text(4, e.wohnort)
                     .text(5, e.strasse).text(6, e.email).text(7, e.datum);
                 einfuegen.fertig();

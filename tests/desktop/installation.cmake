@@ -52,9 +52,10 @@ foreach(kante IN LISTS GROESSEN)
 endforeach()
 
 # The menu entry: a file to open or, without one, the standard address book (made on the first
-# start), the action for a first address book, the window class the program's windows carry,
+# start), the actions for a first address book and for syncing it, the window class the program's windows carry,
 # and no claim on a file type.
-foreach(zeile "\nExec=${exec} --menu %f\n" "\nActions=neu;\n" "\n[Desktop Action neu]\nName=Neues Adressbuch\nExec=${exec} --new\n"
+foreach(zeile "\nExec=${exec} --menu %f\n" "\nActions=neu;abgleichen;\n" "\n[Desktop Action neu]\nName=Neues Adressbuch\nExec=${exec} --new\n"
+              "\n[Desktop Action abgleichen]\nName=Abgleichen\nExec=${exec} --menu-sync\n"
               "\nStartupWMClass=Datenbank\n")
   string(FIND "${eintrag}" "${zeile}" stelle)
   pruefe("the desktop entry lacks ${zeile}" stelle GREATER -1)

@@ -358,7 +358,7 @@ class ProgrammTest : public QObject {
                 << "adressen: --new und --backup gehen nicht zusammen." + hinweis << vorher;
             *zeile("--force ohne --backup")
                 << QStringList{"--force", "buch.db"} << anzeige << 2 << ""
-                << "adressen: --force gilt nur zusammen mit --backup oder --export." + hinweis
+                << "adressen: --force gilt nur zusammen mit --backup oder --export oder --sync." + hinweis
                 << vorher;
             *zeile("zwei Dateien") << QStringList{"buch.db", "kopie.db"} << anzeige << 2 << ""
                                    << "adressen: Nur eine DATEI ist möglich, nicht „buch.db“ und "
@@ -496,7 +496,7 @@ class ProgrammTest : public QObject {
             << QByteArray("alt");
         QTest::newRow("--force mit --import")
             << QStringList{"--import", "telefon.vcf", "--force", "buch.db"} << false << 2 << ""
-            << "adressen: --force gilt nur zusammen mit --backup oder --export." + hinweis << 2
+            << "adressen: --force gilt nur zusammen mit --backup oder --export oder --sync." + hinweis << 2
             << QByteArray("alt");
     }
 

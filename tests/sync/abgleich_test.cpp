@@ -430,6 +430,20 @@ TEST(AbgleichGrenzen, EinAbgelaufenerStandFuehrtZumVollstaendigenVergleichOhneDo
     EXPECT_EQ(buchInhalt(datei).size(), 2u);
 }
 
+TEST(AbgleichGrenzen, EinEintragVomServerBekommtNieDieNummerEinesGeloeschten) {
+    TempVerzeichnis ordner;
+    const std::string datei = ordner.datei("buch.db");
+    testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey, Drei);
+    const std::string url = server->sammlung("nummern");
+    abgleichen(datei, url);
+    testhilfen::sql(datei, "DELETE FROM Namen WHERE ID = 3");
+    anderenLegtAn(url, "neu-1", "N:Neu;Nina;;;\r\nFN:Nina Neu\r\n");
+    abgleichen(datei);
+    EXPECT_EQ(testhilfen::abfrage(datei, "SELECT ID, Nachname FROM Namen ORDER BY ID"),
+              (std::vector<std::vector<std::string>>{{"1", "Berg"}, {"2", "Schäfer"}, {"4", "Neu"}}));
+    EXPECT_EQ(buchInhalt(datei), serverInhalt(url));
+}
+
 TEST(AbgleichGrenzen, EigenschaftenDieDasAdressbuchNichtKenntBleibenAufDemServer) {
     TempVerzeichnis ordner;
     const std::string datei = ordner.datei("buch.db");
@@ -506,6 +520,21 @@ TEST(AbgleichAufruf, BerichtFehlerUndRueckgabewerte) {
     ::chmod(netrc.c_str(), 0600);
     EXPECT_EQ(l.status, 1);
     EXPECT_NE(l.fehler.find("chmod 600"), std::string::npos) << l.fehler;
+}
+
+TEST(AbgleichAufruf, DieMenueaktionGleichtDasStandardbuchAb) {
+    const std::string standard = std::string(std::getenv("HOME")) + "/Adressen.db";
+    Lauf l = programm({"--menu-sync"});
+    EXPECT_EQ(l.status, 1);
+    EXPECT_NE(l.fehler.find("Adressen.db"), std::string::npos) << l.fehler;
+    testhilfen::erzeugeDatenbank(standard, testhilfen::Schema::IntegerPrimaryKey, Drei);
+    const std::string url = server->sammlung("menue");
+    ASSERT_EQ(programm({"--sync", url, standard}).status, 0);
+    testhilfen::sql(standard, "UPDATE Namen SET Vorname = 'Anne' WHERE ID = 1");
+    l = programm({"--menu-sync"});
+    fs::remove(standard);
+    EXPECT_EQ(l.status, 0) << l.fehler;
+    EXPECT_NE(l.aus.find("zum Server: 0 neu, 1 geändert, 0 gelöscht"), std::string::npos) << l.aus;
 }
 
 TEST(AbgleichAufruf, GetoetetUndWiederholtOhneDoppelte) {
