@@ -334,7 +334,7 @@ Status importieren(const Auftrag& auftrag) {
         return status;
     const austausch::Bericht bericht = austausch::importAufruf(
         dateiname(auftrag.wert), dateiname(auftrag.dateiOderStandard()),
-        austausch::zeitstempelJetzt(), Geduld, auftrag.alle);
+        zeitstempel(Systemuhr{}.jetzt()), Geduld, auftrag.alle);
     zeilenAusgeben(bericht);
     if (!bericht.unvollstaendig.empty())
         return melden(Fehler, bericht.unvollstaendig);

@@ -11,6 +11,7 @@
 #include "datenbankfehler.h"
 #include "sqlite3connection.h"
 #include "systemmeldung.h"
+#include "texthilfen.h"
 #include "vcard.h"
 #include "zieldatei.h"
 
@@ -18,9 +19,7 @@ namespace austausch {
 
 namespace {
 
-std::string inAnfuehrung(const std::string& datei) {
-    return "„" + datei + "“";
-}
+using text::inAnfuehrung;
 
 std::string anzahl(std::size_t n, const char* einzahl, const char* mehrzahl) {
     return std::to_string(n) + " " + (n == 1 ? einzahl : mehrzahl);

@@ -27,6 +27,10 @@ class DateiFehler : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Throws DateiFehler: the file, what could not be done, and the system's message for `fehler`.
+[[noreturn]] void dateiFehler(const std::filesystem::path& datei, const std::string& was,
+                              int fehler);
+
 // The target exists and was not to be overwritten.
 class ZielVorhanden : public DateiFehler {
   public:
@@ -84,8 +88,5 @@ std::size_t exportieren(SQLite3Connection& db, const std::filesystem::path& ziel
 // ZielVorhanden; with it, anything at the target but a regular file does too.
 void dateiSchreiben(const std::filesystem::path& ziel, std::string_view inhalt,
                     bool ueberschreiben);
-
-// The import moment as a change stamps it: "DD.MM.YYYY hh:mm:ss", local time.
-std::string zeitstempelJetzt();
 
 }  // namespace austausch

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "texthilfen.h"
 #include "zeichensatz.h"
 
 namespace austausch {
@@ -127,22 +128,11 @@ char trennerDerKopfzeile(std::string_view text) {
     return trenner;
 }
 
-std::string ohneRand(std::string_view s) {
-    const auto erstes = s.find_first_not_of(" \t");
-    if (erstes == std::string_view::npos)
-        return {};
-    return std::string(s.substr(erstes, s.find_last_not_of(" \t") - erstes + 1));
-}
-
-bool gleichOhneFall(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
+using text::gleichOhneFall;
+using text::ohneRand;
 
 std::optional<Feld> feldDerSpalte(std::string_view kopf) {
-    const std::string name = ohneRand(kopf);
+    const std::string_view name = ohneRand(kopf);
     for (const Kopfname& k : Kopfnamen)
         if (gleichOhneFall(name, k.name))
             return k.feld;
@@ -259,7 +249,7 @@ void csvLesen(std::string_view inhalt, Leser& leser) {
         e.wohnort = wert(Feld::Wohnort);
         if (e.wohnort.empty()) {
             const std::string ort = wert(Feld::Ort);
-            const std::string plz = ohneRand(wert(Feld::Plz));
+            const std::string plz(ohneRand(wert(Feld::Plz)));
             e.wohnort = plz.empty() ? ort : ort.empty() ? plz : plz + " " + ort;
         }
         e.datum = wert(Feld::Datum);
@@ -273,7 +263,7 @@ void csvLesen(std::string_view inhalt, Leser& leser) {
     std::size_t anzahl = 0;
     for (const auto& [i, belegt] : nichtUebernommen)
         if (belegt) {
-            liste += (anzahl++ ? ", „" : "„") + ohneRand(kopf[i]) + "“";
+            liste += (anzahl++ ? ", " : "") + text::inAnfuehrung(ohneRand(kopf[i]));
         }
     if (anzahl > 0) {
         const std::string satz = (anzahl == 1 ? "Die Spalte " : "Die Spalten ") + sichtbar(liste) +

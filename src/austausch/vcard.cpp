@@ -5,32 +5,16 @@
 #include <cstdint>
 #include <optional>
 
+#include "texthilfen.h"
 #include "zeichensatz.h"
 
 namespace austausch {
 
 namespace {
 
-bool gleichOhneFall(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
-std::string gross(std::string_view s) {
-    std::string g(s);
-    std::transform(g.begin(), g.end(), g.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return g;
-}
-
-std::string_view ohneRandSicht(std::string_view s) {
-    const auto erstes = s.find_first_not_of(" \t");
-    if (erstes == std::string_view::npos)
-        return {};
-    return s.substr(erstes, s.find_last_not_of(" \t") - erstes + 1);
-}
+using text::gleichOhneFall;
+using text::gross;
+using text::ohneRand;
 
 // The part before the first colon outside double quotes: name and parameters.
 std::size_t kopfEnde(std::string_view zeile) {
@@ -354,13 +338,6 @@ std::string teil(const std::vector<std::string>& k, std::size_t i) {
     return i < k.size() ? k[i] : std::string();
 }
 
-std::string ohneRand(std::string_view s) {
-    const auto erstes = s.find_first_not_of(" \t");
-    if (erstes == std::string_view::npos)
-        return {};
-    return std::string(s.substr(erstes, s.find_last_not_of(" \t") - erstes + 1));
-}
-
 struct Karte {
     int zeile = 0;
     bool listen = true;  // VERSION other than 2.1
@@ -372,7 +349,7 @@ struct Karte {
 
     void aufnehmen(int nummer, const Teile& t) {
         if (gleichOhneFall(t.name, "VERSION")) {
-            listen = ohneRandSicht(t.wert) != "2.1";
+            listen = ohneRand(t.wert) != "2.1";
         } else if (gleichOhneFall(t.name, "N")) {
             if (!n)
                 n.emplace(nummer, t);
@@ -413,7 +390,7 @@ Eintrag eintragAus(const Karte& karte, bool& geraten) {
         const auto k = komponenten(dekodiert(*karte.adr, geraten), karte.listen, ", ", 6);
         eintrag.strasse = teil(k, 2);
         const std::string ort = teil(k, 3);
-        const std::string plz = ohneRand(teil(k, 5));
+        const std::string plz(ohneRand(teil(k, 5)));
         eintrag.wohnort = plz.empty() ? ort : ort.empty() ? plz : plz + " " + ort;
     }
     if (karte.email)
@@ -439,13 +416,13 @@ void vcardLesen(std::string_view inhalt, Leser& leser) {
     int nummer = 0;
     std::string_view text;
     while (zeilen.naechste(nummer, text)) {
-        if (ohneRandSicht(text).empty())
+        if (ohneRand(text).empty())
             continue;
         const auto t = zerlegen(text);
         const bool begin = t && gleichOhneFall(t->name, "BEGIN") &&
-                           gleichOhneFall(ohneRandSicht(t->wert), "VCARD");
+                           gleichOhneFall(ohneRand(t->wert), "VCARD");
         const bool end =
-            t && gleichOhneFall(t->name, "END") && gleichOhneFall(ohneRandSicht(t->wert), "VCARD");
+            t && gleichOhneFall(t->name, "END") && gleichOhneFall(ohneRand(t->wert), "VCARD");
         if (!karte) {
             if (!begin)
                 throw LeseFehler(nummer, "„BEGIN:VCARD“ erwartet");

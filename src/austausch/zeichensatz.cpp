@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "texthilfen.h"
+
 namespace austausch {
 
 bool gueltigesUtf8(std::string_view text) {
@@ -91,12 +93,6 @@ std::string sichtbar(std::string_view text) {
 
 namespace {
 
-std::string gross(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
-
 struct IconvSchliessen {
     void operator()(iconv_t cd) const noexcept { iconv_close(cd); }
 };
@@ -104,7 +100,7 @@ struct IconvSchliessen {
 }  // namespace
 
 std::optional<std::string> nachUtf8(std::string_view text, const std::string& zeichensatz) {
-    std::string name = gross(zeichensatz);
+    std::string name = text::gross(zeichensatz);
     if (name == "UTF-8" || name == "UTF8" || name == "US-ASCII" || name == "ASCII") {
         if (!gueltigesUtf8(text))
             return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include "befehlsfehler.h"
 #include "systemmeldung.h"
+#include "texthilfen.h"
 #include "zieldatei.h"
 
 namespace adressbuch {
@@ -21,9 +22,7 @@ struct Schliessen {
 };
 using Verbindung = std::unique_ptr<sqlite3, Schliessen>;
 
-std::string inAnfuehrung(const std::string& datei) {
-    return "„" + datei + "“";
-}
+using text::inAnfuehrung;
 
 // Opens `datei`; never creates it unless `anlegen`. Throws with `vorsatz` and SQLite's message.
 Verbindung oeffnen(const std::string& datei, int flags, const std::string& vorsatz) {

@@ -1,6 +1,5 @@
 #include "Unit1.h"
 
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -29,18 +28,6 @@ constexpr Hinweis Hinweise[] = {
     {Steuerelement::ButtonSucheName, "Nachnamen durchsuchen"},
     {Steuerelement::ButtonSucheOrt, "Wohnorte durchsuchen"},
 };
-
-std::string zweistellig(int wert) {
-    char puffer[16];
-    std::snprintf(puffer, sizeof puffer, "%02d", wert);
-    return puffer;
-}
-
-std::string datum(const Zeitpunkt& t) {
-    char puffer[32];
-    std::snprintf(puffer, sizeof puffer, "%02d.%02d.%04d", t.tag, t.monat, t.jahr);
-    return puffer;
-}
 
 }  // namespace
 
@@ -99,8 +86,8 @@ void TForm1::FormCreate() {
         fenster_.setzeHinweis(h.steuerelement, h.text);
 
     const Zeitpunkt jetzt = uhr_.jetzt();
-    fenster_.setzeBeschriftung(Beschriftung::LabelDatum, datum(jetzt));
-    fenster_.setzeBeschriftung(Beschriftung::LabelZeit, Uhrzeit(jetzt, false));
+    fenster_.setzeBeschriftung(Beschriftung::LabelDatum, datumText(jetzt));
+    fenster_.setzeBeschriftung(Beschriftung::LabelZeit, uhrzeitText(jetzt, false, zeitTrenner_));
 
     SortAufsteigend = false;
     SortNachNummer = true;
@@ -144,21 +131,13 @@ bool TForm1::UngespeicherteEingabe() const {
 }
 
 void TForm1::Timer1Timer() {
-    fenster_.setzeBeschriftung(Beschriftung::LabelZeit, Uhrzeit(uhr_.jetzt(), false));
-}
-
-std::string TForm1::Uhrzeit(const Zeitpunkt& t, bool mitSekunden) const {
-    std::string text = zweistellig(t.stunde) + zeitTrenner_ + zweistellig(t.minute);
-    if (mitSekunden)
-        text += zeitTrenner_ + zweistellig(t.sekunde);
-    return text;
+    fenster_.setzeBeschriftung(Beschriftung::LabelZeit, uhrzeitText(uhr_.jetzt(), false, zeitTrenner_));
 }
 
 // Date and time come from one reading, so a change made just after midnight carries the new
 // day and not the start date shown in LabelDatum.
 std::string TForm1::Zeitstempel() const {
-    const Zeitpunkt t = uhr_.jetzt();
-    return datum(t) + ' ' + Uhrzeit(t, true);
+    return zeitstempel(uhr_.jetzt(), zeitTrenner_);
 }
 
 // ---- Entry list and row cache ----

@@ -100,7 +100,6 @@ class TForm1 {
     void NummernstandSichern();
     void Festschreiben();
     std::string Zeitstempel() const;
-    std::string Uhrzeit(const Zeitpunkt& t, bool mitSekunden) const;
 
     Hauptfenster& fenster_;
     const Uhr& uhr_;

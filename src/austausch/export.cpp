@@ -1,0 +1,197 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <system_error>
+
+#include "anweisungen.h"
+#include "austausch.h"
+#include "csv.h"
+#include "sqlquery.h"
+#include "sqltransaction.h"
+#include "vcard.h"
+#include "vorbereitet.h"
+#include "zieldatei.h"
+
+namespace austausch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The text of an export on its way to the file: collected in pieces of about a mebibyte and
+// written out, so that memory stays flat however large the address book is.
+class Ausgabe {
+  public:
+    Ausgabe(const fs::path& ziel, bool ueberschreiben, mode_t rechte)
+        : ziel_(ziel),
+          ueberschreiben_(ueberschreiben),
+          vorhanden_("Die Datei „" + ziel.string() + "“ gibt es schon; --force überschreibt sie."),
+          keineDatei_("Die Datei „" + ziel.string() +
+                      "“ ist keine gewöhnliche Datei; --force ersetzt nur gewöhnliche Dateien.") {
+        // Checked first as well, so that nothing is written in vain.
+        std::error_code ec;
+        if (!ueberschreiben && fs::exists(fs::symlink_status(ziel, ec)))
+            throw ZielVorhanden(vorhanden_);
+        if (!Zieldatei::ersetzbar(ziel))
+            throw ZielVorhanden(ueberschreiben ? keineDatei_ : vorhanden_);
+        try {
+            datei_.emplace(ziel, rechte);
+        } catch (const std::system_error& e) {
+            dateiFehler(ziel_, "kann nicht geschrieben werden", e.code().value());
+        }
+        fd_ = ::open(datei_->arbeitsname().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd_ < 0)
+            dateiFehler(ziel, "kann nicht geschrieben werden", errno);
+        puffer_.reserve(Stueck + Stueck / 4);
+    }
+    ~Ausgabe() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Ausgabe(const Ausgabe&) = delete;
+    Ausgabe& operator=(const Ausgabe&) = delete;
+
+    // Where the next text goes; leeren() after each record.
+    std::string& puffer() { return puffer_; }
+    void leeren() {
+        if (puffer_.size() >= Stueck)
+            rausschreiben();
+    }
+
+    // Writes what is left, syncs and gives the file its name.
+    void abschliessen() {
+        rausschreiben();
+        // A full disk may only show at fsync or close.
+        int fehler = ::fsync(fd_) != 0 ? errno : 0;
+        if (::close(fd_) != 0 && fehler == 0)
+            fehler = errno;
+        fd_ = -1;
+        if (fehler != 0)
+            dateiFehler(ziel_, "kann nicht geschrieben werden", fehler);
+        try {
+            if (!datei_->veroeffentlichen(ueberschreiben_))
+                throw ZielVorhanden(ueberschreiben_ ? keineDatei_ : vorhanden_);
+        } catch (const std::system_error& e) {
+            dateiFehler(ziel_, "kann nicht geschrieben werden", e.code().value());
+        }
+    }
+
+  private:
+    static constexpr std::size_t Stueck = 1 << 20;
+
+    void rausschreiben() {
+        std::string_view rest = puffer_;
+        while (!rest.empty()) {
+            const ssize_t n = ::write(fd_, rest.data(), rest.size());
+            if (n >= 0)
+                rest.remove_prefix(static_cast<std::size_t>(n));
+            else if (errno != EINTR)
+                dateiFehler(ziel_, "kann nicht geschrieben werden", errno);
+        }
+        puffer_.clear();
+    }
+
+    fs::path ziel_;
+    bool ueberschreiben_;
+    std::string vorhanden_;
+    std::string keineDatei_;
+    std::optional<Zieldatei> datei_;
+    int fd_ = -1;
+    std::string puffer_;
+};
+
+}  // namespace
+
+namespace {
+
+// The export's order by number: whole numbers of up to 18 digits first, by value, then the rest.
+// Where ID is the rowid that is two walks along the table, which SQLite does without sorting.
+constexpr Anweisung AusgabeGanzeZahlen{
+    "SELECT * FROM Namen WHERE ID BETWEEN 0 AND 999999999999999999 ORDER BY ID",
+    Anweisungen::Spalten};
+constexpr Anweisung AusgabeUebrige{
+    "SELECT * FROM Namen WHERE ID < 0 OR ID > 999999999999999999 ORDER BY ID",
+    Anweisungen::Spalten};
+
+bool idIstRowid(SQLite3Connection& db) {
+    // One key column, ID, of type INTEGER, in a table that has a rowid.
+    Vorbereitet schluessel(db,
+                           "SELECT count(*) = 1 AND sum(name = 'ID' AND upper(type) = 'INTEGER') "
+                           "FROM pragma_table_info('Namen') WHERE pk > 0");
+    if (!schluessel.schritt() || schluessel.zahl(0) != 1)
+        return false;
+    sqlite3_stmt* rowid = nullptr;
+    const int rc = sqlite3_prepare_v2(db.handle(), "SELECT rowid FROM Namen", -1, &rowid, nullptr);
+    sqlite3_finalize(rowid);
+    return rc == SQLITE_OK;
+}
+
+}  // namespace
+
+std::size_t exportieren(SQLite3Connection& db, const fs::path& ziel, Format format,
+                        bool ueberschreiben, mode_t rechte) {
+    Ausgabe ausgabe(ziel, ueberschreiben, rechte);
+    if (format == Format::Csv)
+        csvKopfSchreiben(ausgabe.puffer());
+    // One read transaction for all statements: the file as it was at one moment.
+    db.execute("BEGIN");
+    SQLTransaction transaktion(db);
+    SQLQuery query(transaktion);
+    std::size_t anzahl = 0;
+    std::string_view f[7];
+    const bool rowid = idIstRowid(db);
+    for (const Anweisung* anweisung :
+         {rowid ? &AusgabeGanzeZahlen : &Anweisungen::AusgabeNachNummer, &AusgabeUebrige}) {
+        if (anweisung == &AusgabeUebrige && !rowid)
+            break;
+        query.setSQL(*anweisung);
+        for (query.open(); !query.eof(); query.next()) {
+            query.fields(f);
+            EintragSicht e;
+            e.nummer = f[0];
+            e.vorname = f[1];
+            e.nachname = f[2];
+            e.wohnort = f[3];
+            e.strasse = f[4];
+            e.email = f[5];
+            e.datum = f[6];
+            if (format == Format::Csv)
+                csvEintragSchreiben(ausgabe.puffer(), e);
+            else
+                vcardEintragSchreiben(ausgabe.puffer(), e);
+            ausgabe.leeren();
+            ++anzahl;
+        }
+    }
+    transaktion.commit();
+    ausgabe.abschliessen();
+    return anzahl;
+}
+
+std::vector<Eintrag> alleEintraege(SQLite3Connection& db) {
+    SQLTransaction transaktion(db);
+    SQLQuery query(transaktion);
+    std::vector<Eintrag> eintraege;
+    query.setSQL(Anweisungen::AusgabeNachNummer);
+    for (query.open(); !query.eof(); query.next()) {
+        Eintrag e;
+        std::string* felder[] = {&e.nummer,  &e.vorname, &e.nachname, &e.wohnort,
+                                 &e.strasse, &e.email,   &e.datum};
+        for (int i = 0; i < 7; ++i)
+            *felder[i] = query.field(i);
+        eintraege.push_back(std::move(e));
+    }
+    transaktion.commit();
+    return eintraege;
+}
+
+void dateiSchreiben(const fs::path& ziel, std::string_view inhalt, bool ueberschreiben) {
+    Ausgabe ausgabe(ziel, ueberschreiben, neueDateiRechte());
+    ausgabe.puffer() = inhalt;
+    ausgabe.abschliessen();
+}
+
+}  // namespace austausch

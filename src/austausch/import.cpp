@@ -1,0 +1,292 @@
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <unordered_set>
+
+#include "anweisungen.h"
+#include "austausch.h"
+#include "nummernstand.h"
+#include "sqlquery.h"
+#include "sqltransaction.h"
+#include "vorbereitet.h"
+
+namespace austausch {
+
+namespace {
+
+// The key under which equal entries meet: FNV-1a over the five texts, each after its length, so
+// no text can run into the next. A hit is only a candidate; the texts are compared after it.
+std::uint64_t schluessel(const std::array<std::string_view, 5>& texte) {
+    std::uint64_t h = 14695981039346656037ull;
+    auto mischen = [&h](unsigned char c) {
+        h ^= c;
+        h *= 1099511628211ull;
+    };
+    for (const std::string_view t : texte) {
+        for (std::size_t i = 0, n = t.size(); i < sizeof n; ++i)
+            mischen(static_cast<unsigned char>(n >> (8 * i)));
+        for (const char c : t)
+            mischen(static_cast<unsigned char>(c));
+    }
+    return h;
+}
+
+std::array<std::string_view, 5> texte(const Eintrag& e) {
+    return {e.vorname, e.nachname, e.wohnort, e.strasse, e.email};
+}
+
+// Key and a number (rowid or record index) per row, open addressing: 16 bytes a row, where a
+// node-based map of strings took ten times that for a large address book.
+class Schluesseltabelle {
+  public:
+    // zeile: the file's line the row came from, 0 for a row that was there before.
+    void eintragen(std::uint64_t k, std::int64_t rowid, std::int32_t zeile) {
+        if (2 * (belegt_ + 1) > plaetze_.size())
+            wachsen();
+        einordnen({static_cast<std::uint32_t>(k >> 32), zeile, rowid});
+        ++belegt_;
+    }
+    // Calls f(rowid, zeile) for every row under k until f returns true. Only half of a row's
+    // key is kept: a hit is a candidate, which f confirms.
+    template <typename F>
+    bool suchen(std::uint64_t k, F f) {
+        if (plaetze_.empty())
+            return false;
+        const auto oben = static_cast<std::uint32_t>(k >> 32);
+        for (std::size_t i = platz(oben); plaetze_[i].zeile >= 0; i = (i + 1) & maske())
+            if (plaetze_[i].oben == oben && f(plaetze_[i].rowid, plaetze_[i].zeile))
+                return true;
+        return false;
+    }
+
+  private:
+    // 16 bytes a row, where a node-based map of strings took ten times that.
+    struct Platz {
+        std::uint32_t oben = 0;
+        std::int32_t zeile = -1;  // -1: free
+        std::int64_t rowid = 0;
+    };
+    std::size_t maske() const { return plaetze_.size() - 1; }
+    std::size_t platz(std::uint32_t oben) const {
+        return static_cast<std::size_t>((oben * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+    }
+    void einordnen(const Platz& p) {
+        std::size_t i = platz(p.oben);
+        while (plaetze_[i].zeile >= 0)
+            i = (i + 1) & maske();
+        plaetze_[i] = p;
+    }
+    void wachsen() {
+        std::vector<Platz> alt = std::move(plaetze_);
+        bits_ = alt.empty() ? 10 : bits_ + 1;
+        plaetze_.assign(std::size_t{1} << bits_, Platz{});
+        for (const Platz& p : alt)
+            if (p.zeile >= 0)
+                einordnen(p);
+    }
+    std::vector<Platz> plaetze_;
+    std::size_t belegt_ = 0;
+    int bits_ = 0;
+};
+
+// A whole number without leading zeros, as an INTEGER column would hold it; nothing otherwise.
+std::optional<std::int64_t> ganzeZahl(std::string_view s) {
+    if (s.empty() || s.size() > 18 ||
+        !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::int64_t n = 0;
+    std::from_chars(s.data(), s.data() + s.size(), n);
+    return n;
+}
+
+// Our own file's numbers turned out not to be usable as a whole; the import starts again with
+// new numbers.
+struct NummernBelegt {};
+
+// Takes the records into Namen as the reader hands them over: a record equal to a row already
+// there or to an earlier record is skipped, every other one inserted at once. Nothing of the
+// file is held but the key of each row and what the report needs.
+class Importeur : public Leser {
+  public:
+    Importeur(SQLite3Connection& db, SQLTransaction& transaktion, const std::string& zeitstempel,
+              bool eigeneNummernErlaubt, std::size_t behalten)
+        : db_(db),
+          transaktion_(transaktion),
+          zeitstempel_(zeitstempel),
+          eigeneNummernErlaubt_(eigeneNummernErlaubt),
+          behalten_(behalten),
+          gleich_(db, Anweisungen::GleicherEintrag.sql),
+          einfuegen_(db, Anweisungen::Einfuegen.sql) {
+        // Only the keys and rowids of the rows already there are kept; a record whose key
+        // matches is compared with those rows by rowid, so that a large address book is neither
+        // held in memory nor scanned once per record.
+        Vorbereitet alle(db, Anweisungen::ZeilenMitRowid.sql);
+        while (alle.schritt()) {
+            schluessel_.eintragen(
+                schluessel({alle.text(2), alle.text(3), alle.text(4), alle.text(5), alle.text(6)}),
+                alle.zahl(0), 0);
+            if (eigeneNummernErlaubt_)
+                if (const auto n = ganzeZahl(alle.text(1)))
+                    nummern_.insert(*n);
+        }
+    }
+
+    void kopf(bool eigeneDatei, const std::string& hinweis) override {
+        eigeneDatei_ = eigeneDatei;
+        ergebnis.hinweis = hinweis;
+        ergebnis.neuNummeriert = eigeneDatei && !eigeneNummernErlaubt_;
+    }
+    void hinweis(const std::string& h) override {
+        ergebnis.hinweis += (ergebnis.hinweis.empty() ? "" : " ") + h;
+    }
+
+    void datensatz(const Datensatz& d) override {
+        const Eintrag& e = d.eintrag;
+        const std::array<std::string_view, 5> t = texte(e);
+        const std::uint64_t k = schluessel(t);
+        // Equal texts: the row under this key that holds them; its line when it came from the
+        // file, so that a repeat within the file names the line of the first.
+        std::int32_t* frueher = nullptr;
+        std::optional<std::string> nummer;
+        schluessel_.suchen(k, [&](std::int64_t rowid, std::int32_t& zeile) {
+            gleich_.binden(1, rowid);
+            for (int s = 0; s < 5; ++s)
+                gleich_.binden(s + 2, t[static_cast<std::size_t>(s)]);
+            if (gleich_.schritt()) {
+                nummer = gleich_.text(0);
+                frueher = &zeile;
+            }
+            gleich_.zuruecksetzen();
+            return frueher != nullptr;
+        });
+        if (frueher && *frueher > 0) {
+            melden({d.zeile, "gleicher Eintrag wie in Zeile " + std::to_string(*frueher), true},
+                   Art::InDatei);
+            ++ergebnis.doppelt;
+            return;
+        }
+        if (frueher) {
+            melden({d.zeile, "gleicher Eintrag schon vorhanden (Nummer " + *nummer + ")", true},
+                   Art::Vorhanden);
+            ++ergebnis.doppelt;
+            *frueher = d.zeile;
+            return;
+        }
+
+        std::string_view nummerNeu;
+        if (eigeneDatei_ && eigeneNummernErlaubt_) {
+            // Our own file keeps its numbers only as a whole: all whole numbers, none twice,
+            // none in use.
+            const auto n = ganzeZahl(e.nummer);
+            if (!n || nummern_.count(*n) || !genommen_.insert(*n).second)
+                throw NummernBelegt{};
+            nummerNeu = e.nummer;
+        } else {
+            if (naechste_ == 0) {
+                // Past every number the file ever gave, not only past the rows there now.
+                {
+                    SQLQuery query(transaktion_);
+                    nummernstandSichern(transaktion_, query);
+                }
+                Vorbereitet frei(db_, Anweisungen::NaechsteNummerGemerkt.sql);
+                frei.schritt();
+                naechste_ = frei.zahl(0);
+                ergebnis.ersteNummer = std::to_string(naechste_);
+            }
+            nummerText_ = std::to_string(naechste_++);
+            nummerNeu = nummerText_;
+        }
+        const std::string_view datum = eigeneDatei_ ? std::string_view(e.datum) : zeitstempel_;
+        const std::string_view werte[] = {nummerNeu, t[0], t[1], t[2], t[3], t[4], datum};
+        for (int s = 0; s < 7; ++s)
+            einfuegen_.binden(s + 1, werte[s]);
+        einfuegen_.schritt();
+        einfuegen_.zuruecksetzen();
+        schluessel_.eintragen(k, sqlite3_last_insert_rowid(db_.handle()), d.zeile);
+        ++ergebnis.hinzugefuegt;
+    }
+
+    void uebersprungen(Uebersprungen u) override {
+        const Art art = u.ohneVerlust ? Art::Leer : Art::Unlesbar;
+        melden(std::move(u), art);
+    }
+
+    ImportErgebnis ergebnis;
+
+  private:
+    void melden(Uebersprungen u, Art art) {
+        if (++ergebnis.jeArt[static_cast<std::size_t>(art)] <= behalten_)
+            ergebnis.uebersprungen.push_back(std::move(u));
+    }
+
+    SQLite3Connection& db_;
+    SQLTransaction& transaktion_;
+    std::string_view zeitstempel_;
+    bool eigeneNummernErlaubt_;
+    std::size_t behalten_;
+    bool eigeneDatei_ = false;
+    Vorbereitet gleich_;  // by position: the rowid, then the five texts in table order
+    Vorbereitet einfuegen_;
+    Schluesseltabelle schluessel_;
+    std::unordered_set<std::int64_t> nummern_;
+    std::unordered_set<std::int64_t> genommen_;
+    std::int64_t naechste_ = 0;
+    std::string nummerText_;
+};
+
+}  // namespace
+
+ImportErgebnis importieren(SQLite3Connection& db, const std::function<void(Leser&)>& quelle,
+                           const std::string& zeitstempel, std::size_t behalten) {
+    // Taking the write lock at once keeps another writer from slipping in between the checks and
+    // the inserts.
+    db.execute("BEGIN IMMEDIATE");
+    SQLTransaction transaktion(db);
+    try {
+        for (const bool eigeneNummern : {true, false}) {
+            db.execute("SAVEPOINT eigene_nummern");
+            try {
+                Importeur importeur(db, transaktion, zeitstempel, eigeneNummern, behalten);
+                quelle(importeur);
+                db.execute("RELEASE eigene_nummern");
+                transaktion.commit();
+                return std::move(importeur.ergebnis);
+            } catch (const NummernBelegt&) {
+                db.execute("ROLLBACK TO eigene_nummern");
+                db.execute("RELEASE eigene_nummern");
+            }
+        }
+        throw std::logic_error("Import ohne Ende");  // the second round never throws NummernBelegt
+    } catch (...) {
+        try {
+            transaktion.rollback();
+        } catch (...) {
+            // The first failure is the one to report; SQLite rolls back on close in any case.
+        }
+        throw;
+    }
+}
+
+ImportErgebnis importieren(SQLite3Connection& db, const Gelesen& gelesen,
+                           const std::string& zeitstempel) {
+    return importieren(
+        db,
+        [&](Leser& leser) {
+            leser.kopf(gelesen.eigeneDatei, gelesen.hinweis);
+            // Records and skipped ones in file order, as a reader hands them over.
+            auto d = gelesen.datensaetze.begin();
+            auto u = gelesen.uebersprungen.begin();
+            while (d != gelesen.datensaetze.end() || u != gelesen.uebersprungen.end()) {
+                if (u == gelesen.uebersprungen.end() ||
+                    (d != gelesen.datensaetze.end() && d->zeile < u->zeile))
+                    leser.datensatz(*d++);
+                else
+                    leser.uebersprungen(*u++);
+            }
+        },
+        zeitstempel);
+}
+
+}  // namespace austausch
