@@ -22,6 +22,7 @@
 #include "ergebnisfenster.h"
 #include "fehlerschutz.h"
 #include "qthauptfenster.h"
+#include "spalten.h"
 #include "uhr.h"
 #include "zeichensatz.h"
 #include "zeittrenner.h"
@@ -124,15 +125,18 @@ constexpr Aufruf Aufrufe[] = {
     {"version", 'v', nullptr, "adressen --version", "zeigt die Version", false, version},
 };
 
+// The columns of Namen, one line each.
+std::string tabellenhilfe() {
+    std::string text = "Tabelle Namen:\n";
+    for (const Spaltenbeschreibung& b : Spaltentabelle) {
+        std::string name = b.name;
+        name.resize(std::max<std::size_t>(name.size() + 1, 10), ' ');
+        text += "  " + name + b.hilfe + "\n";
+    }
+    return text;
+}
+
 const char* const Nachwort =
-    "Tabelle Namen:\n"
-    "  ID        Nummer des Eintrags (INTEGER PRIMARY KEY)\n"
-    "  Vorname   Vorname (TEXT, wie alle folgenden)\n"
-    "  Nachname  Nachname\n"
-    "  Wohnort   Postleitzahl, Leerzeichen, Ort, etwa „50667 Köln“\n"
-    "  Strasse   Straße und Hausnummer\n"
-    "  EMail     E-Mail-Adresse\n"
-    "  Datum     letzte Änderung als „TT.MM.JJJJ hh:mm:ss“\n"
     "\n"
     "Rückgabewert:\n"
     "  0         alles Verlangte ist erledigt\n"
@@ -418,7 +422,7 @@ Status hilfe(const Auftrag&) {
                 zeilen.join(QLatin1Char('\n') + QString(breite + 2, QLatin1Char(' '))) +
                 QLatin1Char('\n');
     }
-    text += QLatin1Char('\n') + QString::fromUtf8(Nachwort);
+    text += QLatin1Char('\n') + QString::fromStdString(tabellenhilfe() + Nachwort);
     ausgeben(stdout, text);
     return Erledigt;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "spalten.h"
 #include "texthilfen.h"
 #include "zeichensatz.h"
 
@@ -12,8 +13,6 @@ namespace austausch {
 namespace {
 
 constexpr std::string_view Bom = "\xEF\xBB\xBF";
-constexpr std::array<std::string_view, 7> EigeneSpalten{"ID",      "Vorname", "Nachname", "Wohnort",
-                                                        "Strasse", "EMail",   "Datum"};
 
 // What a column of a foreign file can give. Plz and Ort are joined as "PLZ Ort"; Wohnort holds
 // both already.
@@ -201,8 +200,8 @@ void csvLesen(std::string_view inhalt, Leser& leser) {
         }))
         throw LeseFehler(1, "Unbekannte Kopfzeile. " + verstandeneSpalten());
     // Our own export, in any column order: numbers and stamps come from the file.
-    const bool eigene = std::all_of(EigeneSpalten.begin(), EigeneSpalten.end(),
-                                    [&](std::string_view n) { return hat(*feldDerSpalte(n)); });
+    const bool eigene = std::all_of(std::begin(Spaltentabelle), std::end(Spaltentabelle),
+                                    [&](const Spaltenbeschreibung& b) { return hat(*feldDerSpalte(b.name)); });
     leser.kopf(eigene, hinweis);
 
     while (auto satz = zerleger.naechster()) {
@@ -306,25 +305,24 @@ void feldSchreiben(std::string& aus, std::string_view f) {
     aus += '"';
 }
 
+// Our own header: the columns under their table names.
+constexpr std::string kopfzeile() {
+    return spaltenListe(";", [](const Spaltenbeschreibung& b) { return std::string(b.name); });
+}
+
 }  // namespace
 
 void csvKopfSchreiben(std::string& aus) {
     aus += Bom;
-    for (std::size_t i = 0; i < EigeneSpalten.size(); ++i) {
-        if (i)
-            aus += ';';
-        aus += EigeneSpalten[i];
-    }
+    aus += FesterText<&kopfzeile>::text;
     aus += "\r\n";
 }
 
 void csvEintragSchreiben(std::string& aus, const EintragSicht& e) {
-    const std::array<std::string_view, 7> felder{e.nummer,  e.vorname, e.nachname, e.wohnort,
-                                                 e.strasse, e.email,   e.datum};
-    for (std::size_t i = 0; i < felder.size(); ++i) {
+    for (std::size_t i = 0; i < e.size(); ++i) {
         if (i)
             aus += ';';
-        feldSchreiben(aus, felder[i]);
+        feldSchreiben(aus, e[i]);
     }
     aus += "\r\n";
 }

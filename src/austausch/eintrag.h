@@ -5,9 +5,14 @@
 #include <string_view>
 #include <vector>
 
+#include "spalten.h"
+
 namespace austausch {
 
-// One row of Namen, every column as text.
+// An entry's columns as views, as the store reads a row, for the writers.
+using EintragSicht = Spaltenwerte<std::string_view>;
+
+// One row of Namen, every column as text, under the column's name or by Spalte.
 struct Eintrag {
     std::string nummer;
     std::string vorname;
@@ -18,31 +23,40 @@ struct Eintrag {
     std::string datum;
 
     bool operator==(const Eintrag&) const = default;
-    // Two entries are the same person when all five text columns agree; number and stamp do not
+
+    std::string& operator[](Spalte s) { return this->*Felder[static_cast<std::size_t>(s)]; }
+    const std::string& operator[](Spalte s) const {
+        return this->*Felder[static_cast<std::size_t>(s)];
+    }
+
+    // Two entries are the same person when their content columns agree; number and stamp do not
     // count.
     bool gleicherInhalt(const Eintrag& e) const {
-        return vorname == e.vorname && nachname == e.nachname && wohnort == e.wohnort &&
-               strasse == e.strasse && email == e.email;
+        for (Spalte s : AlleSpalten)
+            if (inhalt(s) && (*this)[s] != e[s])
+                return false;
+        return true;
     }
     bool ohneInhalt() const {
-        return vorname.empty() && nachname.empty() && wohnort.empty() && strasse.empty() &&
-               email.empty();
+        for (Spalte s : AlleSpalten)
+            if (inhalt(s) && !(*this)[s].empty())
+                return false;
+        return true;
     }
-};
 
-// An entry's seven columns as views, such as a row read from the database, for the writers.
-struct EintragSicht {
-    std::string_view nummer, vorname, nachname, wohnort, strasse, email, datum;
+    // An Eintrag is written as what it shows.
+    operator EintragSicht() const {  // NOLINT(google-explicit-constructor)
+        EintragSicht sicht;
+        for (Spalte s : AlleSpalten)
+            sicht[s] = (*this)[s];
+        return sicht;
+    }
 
-    EintragSicht() = default;
-    EintragSicht(const Eintrag& e)  // NOLINT: an Eintrag is written as what it shows
-        : nummer(e.nummer),
-          vorname(e.vorname),
-          nachname(e.nachname),
-          wohnort(e.wohnort),
-          strasse(e.strasse),
-          email(e.email),
-          datum(e.datum) {}
+  private:
+    // The members in the order of Spalte.
+    static constexpr std::string Eintrag::*Felder[SpaltenZahl] = {
+        &Eintrag::nummer,  &Eintrag::vorname, &Eintrag::nachname, &Eintrag::wohnort,
+        &Eintrag::strasse, &Eintrag::email,   &Eintrag::datum};
 };
 
 // A record of an input file, with the line it starts on (counted from 1).

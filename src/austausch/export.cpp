@@ -107,15 +107,6 @@ class Ausgabe {
 
 namespace {
 
-// The export's order by number: whole numbers of up to 18 digits first, by value, then the rest.
-// Where ID is the rowid that is two walks along the table, which SQLite does without sorting.
-constexpr Anweisung AusgabeGanzeZahlen{
-    "SELECT * FROM Namen WHERE ID BETWEEN 0 AND 999999999999999999 ORDER BY ID",
-    Anweisungen::Spalten};
-constexpr Anweisung AusgabeUebrige{
-    "SELECT * FROM Namen WHERE ID < 0 OR ID > 999999999999999999 ORDER BY ID",
-    Anweisungen::Spalten};
-
 bool idIstRowid(SQLite3Connection& db) {
     // One key column, ID, of type INTEGER, in a table that has a rowid.
     Vorbereitet schluessel(db,
@@ -141,23 +132,15 @@ std::size_t exportieren(SQLite3Connection& db, const fs::path& ziel, Format form
     SQLTransaction transaktion(db);
     SQLQuery query(transaktion);
     std::size_t anzahl = 0;
-    std::string_view f[7];
+    EintragSicht e;
     const bool rowid = idIstRowid(db);
     for (const Anweisung* anweisung :
-         {rowid ? &AusgabeGanzeZahlen : &Anweisungen::AusgabeNachNummer, &AusgabeUebrige}) {
-        if (anweisung == &AusgabeUebrige && !rowid)
+         {rowid ? &Anweisungen::AusgabeGanzeZahlen : &Anweisungen::AusgabeNachNummer, &Anweisungen::AusgabeUebrige}) {
+        if (anweisung == &Anweisungen::AusgabeUebrige && !rowid)
             break;
         query.setSQL(*anweisung);
         for (query.open(); !query.eof(); query.next()) {
-            query.fields(f);
-            EintragSicht e;
-            e.nummer = f[0];
-            e.vorname = f[1];
-            e.nachname = f[2];
-            e.wohnort = f[3];
-            e.strasse = f[4];
-            e.email = f[5];
-            e.datum = f[6];
+            query.fields(e);
             if (format == Format::Csv)
                 csvEintragSchreiben(ausgabe.puffer(), e);
             else
@@ -178,10 +161,8 @@ std::vector<Eintrag> alleEintraege(SQLite3Connection& db) {
     query.setSQL(Anweisungen::AusgabeNachNummer);
     for (query.open(); !query.eof(); query.next()) {
         Eintrag e;
-        std::string* felder[] = {&e.nummer,  &e.vorname, &e.nachname, &e.wohnort,
-                                 &e.strasse, &e.email,   &e.datum};
-        for (int i = 0; i < 7; ++i)
-            *felder[i] = query.field(i);
+        for (Spalte s : AlleSpalten)
+            e[s] = query.field(static_cast<int>(s));
         eintraege.push_back(std::move(e));
     }
     transaktion.commit();

@@ -16,9 +16,23 @@ namespace austausch {
 
 namespace {
 
-// The key under which equal entries meet: FNV-1a over the five texts, each after its length, so
-// no text can run into the next. A hit is only a candidate; the texts are compared after it.
-std::uint64_t schluessel(const std::array<std::string_view, 5>& texte) {
+// An entry's content columns, in table order.
+using Inhalt = std::array<std::string_view, InhaltsSpalten>;
+
+// The content of the row whose column `wert` gives.
+template <class Wert>
+Inhalt inhaltVon(Wert wert) {
+    Inhalt t;
+    std::size_t i = 0;
+    for (Spalte s : AlleSpalten)
+        if (inhalt(s))
+            t[i++] = wert(s);
+    return t;
+}
+
+// The key under which equal entries meet: FNV-1a over the content texts, each after its length,
+// so no text can run into the next. A hit is only a candidate; the texts are compared after it.
+std::uint64_t schluessel(const Inhalt& texte) {
     std::uint64_t h = 14695981039346656037ull;
     auto mischen = [&h](unsigned char c) {
         h ^= c;
@@ -31,10 +45,6 @@ std::uint64_t schluessel(const std::array<std::string_view, 5>& texte) {
             mischen(static_cast<unsigned char>(c));
     }
     return h;
-}
-
-std::array<std::string_view, 5> texte(const Eintrag& e) {
-    return {e.vorname, e.nachname, e.wohnort, e.strasse, e.email};
 }
 
 // Key and a number (rowid or record index) per row, open addressing: 16 bytes a row, where a
@@ -93,7 +103,7 @@ class Schluesseltabelle {
 
 // A whole number without leading zeros, as an INTEGER column would hold it; nothing otherwise.
 std::optional<std::int64_t> ganzeZahl(std::string_view s) {
-    if (s.empty() || s.size() > 18 ||
+    if (s.empty() || s.size() > NummerHoechstensStellen ||
         !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     std::int64_t n = 0;
@@ -123,12 +133,12 @@ class Importeur : public Leser {
         // matches is compared with those rows by rowid, so that a large address book is neither
         // held in memory nor scanned once per record.
         Vorbereitet alle(db, Anweisungen::ZeilenMitRowid.sql);
+        // The rowid comes first, then the columns in table order.
+        const auto spalte = [&alle](Spalte s) { return alle.text(1 + static_cast<int>(s)); };
         while (alle.schritt()) {
-            schluessel_.eintragen(
-                schluessel({alle.text(2), alle.text(3), alle.text(4), alle.text(5), alle.text(6)}),
-                alle.zahl(0), 0);
+            schluessel_.eintragen(schluessel(inhaltVon(spalte)), alle.zahl(0), 0);
             if (eigeneNummernErlaubt_)
-                if (const auto n = ganzeZahl(alle.text(1)))
+                if (const auto n = ganzeZahl(spalte(Spalte::ID)))
                     nummern_.insert(*n);
         }
     }
@@ -144,7 +154,7 @@ class Importeur : public Leser {
 
     void datensatz(const Datensatz& d) override {
         const Eintrag& e = d.eintrag;
-        const std::array<std::string_view, 5> t = texte(e);
+        const Inhalt t = inhaltVon([&e](Spalte s) { return std::string_view(e[s]); });
         const std::uint64_t k = schluessel(t);
         // Equal texts: the row under this key that holds them; its line when it came from the
         // file, so that a repeat within the file names the line of the first.
@@ -152,8 +162,8 @@ class Importeur : public Leser {
         std::optional<std::string> nummer;
         schluessel_.suchen(k, [&](std::int64_t rowid, std::int32_t& zeile) {
             gleich_.binden(1, rowid);
-            for (int s = 0; s < 5; ++s)
-                gleich_.binden(s + 2, t[static_cast<std::size_t>(s)]);
+            for (std::size_t i = 0; i < t.size(); ++i)
+                gleich_.binden(static_cast<int>(i) + 2, t[i]);
             if (gleich_.schritt()) {
                 nummer = gleich_.text(0);
                 frueher = &zeile;
@@ -198,10 +208,14 @@ class Importeur : public Leser {
             nummerText_ = std::to_string(naechste_++);
             nummerNeu = nummerText_;
         }
-        const std::string_view datum = eigeneDatei_ ? std::string_view(e.datum) : zeitstempel_;
-        const std::string_view werte[] = {nummerNeu, t[0], t[1], t[2], t[3], t[4], datum};
-        for (int s = 0; s < 7; ++s)
-            einfuegen_.binden(s + 1, werte[s]);
+        for (Spalte s : AlleSpalten) {
+            std::string_view wert = e[s];
+            if (s == Spalte::ID)
+                wert = nummerNeu;
+            else if (s == Spalte::Datum && !eigeneDatei_)
+                wert = zeitstempel_;
+            einfuegen_.binden(static_cast<int>(s) + 1, wert);
+        }
         einfuegen_.schritt();
         einfuegen_.zuruecksetzen();
         schluessel_.eintragen(k, sqlite3_last_insert_rowid(db_.handle()), d.zeile);
@@ -227,7 +241,7 @@ class Importeur : public Leser {
     bool eigeneNummernErlaubt_;
     std::size_t behalten_;
     bool eigeneDatei_ = false;
-    Vorbereitet gleich_;  // by position: the rowid, then the five texts in table order
+    Vorbereitet gleich_;  // by position: the rowid, then the content texts in table order
     Vorbereitet einfuegen_;
     Schluesseltabelle schluessel_;
     std::unordered_set<std::int64_t> nummern_;

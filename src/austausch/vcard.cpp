@@ -539,27 +539,27 @@ void vcardEintragSchreiben(std::string& aus, const EintragSicht& e) {
     };
     aus += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
     zeile += "N:";
-    maskiertAnhaengen(zeile, e.nachname);
+    maskiertAnhaengen(zeile, e[Spalte::Nachname]);
     zeile += ';';
-    maskiertAnhaengen(zeile, e.vorname);
+    maskiertAnhaengen(zeile, e[Spalte::Vorname]);
     zeile += ";;;";
     fertig();
     zeile += "FN:";
-    maskiertAnhaengen(zeile, e.vorname);
-    if (!e.vorname.empty() && !e.nachname.empty())
+    maskiertAnhaengen(zeile, e[Spalte::Vorname]);
+    if (!e[Spalte::Vorname].empty() && !e[Spalte::Nachname].empty())
         zeile += ' ';
-    maskiertAnhaengen(zeile, e.nachname);
+    maskiertAnhaengen(zeile, e[Spalte::Nachname]);
     fertig();
-    if (!e.strasse.empty() || !e.wohnort.empty()) {
+    if (!e[Spalte::Strasse].empty() || !e[Spalte::Wohnort].empty()) {
         // Only "PLZ Ort" with a place after it splits, so that any other text comes back as
         // it was.
-        std::string_view plz, ort = e.wohnort;
-        if (fuenfZiffernUndLeerzeichen(e.wohnort)) {
+        std::string_view plz, ort = e[Spalte::Wohnort];
+        if (fuenfZiffernUndLeerzeichen(e[Spalte::Wohnort])) {
             plz = ort.substr(0, 5);
             ort = ort.substr(6);
         }
         zeile += "ADR;TYPE=home:;;";
-        maskiertAnhaengen(zeile, e.strasse);
+        maskiertAnhaengen(zeile, e[Spalte::Strasse]);
         zeile += ';';
         maskiertAnhaengen(zeile, ort);
         zeile += ";;";
@@ -567,13 +567,13 @@ void vcardEintragSchreiben(std::string& aus, const EintragSicht& e) {
         zeile += ';';
         fertig();
     }
-    if (!e.email.empty()) {
+    if (!e[Spalte::EMail].empty()) {
         zeile += "EMAIL;TYPE=internet:";
-        maskiertAnhaengen(zeile, e.email);
+        maskiertAnhaengen(zeile, e[Spalte::EMail]);
         fertig();
     }
-    if (istStempel(e.datum)) {
-        const std::string_view d = e.datum;
+    if (istStempel(e[Spalte::Datum])) {
+        const std::string_view d = e[Spalte::Datum];
         zeile += "REV:";
         zeile.append(d.substr(6, 4)).append("-").append(d.substr(3, 2)).append("-");
         zeile.append(d.substr(0, 2)).append("T").append(d.substr(11, 8));

@@ -3,13 +3,13 @@
 #include <chrono>
 #include <string>
 
+#include "anweisungen.h"
+
 // The address book files as the command line handles them. Every failure is a BefehlsFehler.
 namespace adressbuch {
 
-// The table the window reads: ID first, then the six text columns in the window's order.
-inline constexpr const char* Schema =
-    "CREATE TABLE Namen (ID INTEGER PRIMARY KEY, Vorname TEXT, Nachname TEXT, Wohnort TEXT, "
-    "Strasse TEXT, EMail TEXT, Datum TEXT)";
+// The table a new address book gets.
+inline constexpr const char* Schema = Anweisungen::TabelleAnlegen.sql;
 
 // The name under which SQLite opens exactly the file `datei`: SQLite reads a name beginning
 // with "file:" as a URI and ":memory:" as no file at all, "./" in front keeps them plain.

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <string>
 #include <string_view>
-#include <utility>
 
 #include "spalten.h"
 
@@ -24,58 +24,170 @@ inline constexpr Anweisung Probe{"select * from Namen", Spalten};
 // itself (Namensfolge), with the number deciding between equal names.
 inline constexpr Anweisung ListeNachNummer{"SELECT * FROM Namen ORDER BY ID", Spalten};
 
-// The table's columns are not named: the values go in table order.
-inline constexpr Anweisung Einfuegen{
-    "INSERT INTO Namen VALUES (:id, :vorname, :nachname, :wohnort, :strasse, :email, :datum)", 0};
+// The table as a new address book gets it. Without types only for files other programs made.
+constexpr std::string tabelleAnlegen(bool mitTypen) {
+    return "CREATE TABLE Namen (" +
+           spaltenListe(", ",
+                        [mitTypen](const Spaltenbeschreibung& b) {
+                            std::string s = b.name;
+                            if (mitTypen) {
+                                s += ' ';
+                                s += b.typ;
+                            }
+                            return s;
+                        }) +
+           ")";
+}
+constexpr std::string tabelleMitTypen() {
+    return tabelleAnlegen(true);
+}
+inline constexpr Anweisung TabelleAnlegen{FesterText<&tabelleMitTypen>::text, 0};
+
+namespace erzeugt {
+
+constexpr std::string zahlText(std::size_t n) {
+    std::string s;
+    do {
+        s.insert(s.begin(), static_cast<char>('0' + n % 10));
+        n /= 10;
+    } while (n);
+    return s;
+}
+
+// Whether x, an expression, is a whole number as the program counts numbers.
+constexpr std::string ganzeZahl(std::string_view x) {
+    const std::string t(x);
+    return "(" + t + " GLOB '[0-9]*' AND NOT " + t + " GLOB '*[^0-9]*' AND length(" + t +
+           ") <= " + zahlText(NummerHoechstensStellen) + ")";
+}
+
 // Changing and deleting reach exactly the rows whose number, read as text, is the number shown
 // in the list: "07" or "7.0" never reach the row 7. The IN finds a number stored as integer or
 // real in a column without type, which the text alone never equals, and stays a rowid lookup
 // for an INTEGER PRIMARY KEY, whose affinity would turn "07" into 7; comparing the text then
 // keeps each number to its own row.
-#define ADRESSEN_NUMMER_GLEICH "ID IN (:id, CAST(:id AS NUMERIC)) AND CAST(ID AS TEXT) = :id"
-// ... and only while the row still reads as it did when it was shown (NULL as ""): an entry
-// changed or replaced meanwhile by another program is never overwritten or deleted unseen. The
-// check is part of the one statement, so nothing can slip in between.
-#define ADRESSEN_WIE_GEZEIGT                                        \
-    " AND coalesce(CAST(Vorname AS TEXT), '') = :gezeigt_vorname"   \
-    " AND coalesce(CAST(Nachname AS TEXT), '') = :gezeigt_nachname" \
-    " AND coalesce(CAST(Wohnort AS TEXT), '') = :gezeigt_wohnort"   \
-    " AND coalesce(CAST(Strasse AS TEXT), '') = :gezeigt_strasse"   \
-    " AND coalesce(CAST(EMail AS TEXT), '') = :gezeigt_email"       \
-    " AND coalesce(CAST(Datum AS TEXT), '') = :gezeigt_datum"
-inline constexpr Anweisung Aendern{
-    "UPDATE Namen SET Nachname = :nachname, Vorname = :vorname, Wohnort = :wohnort, "
-    "Strasse = :strasse, EMail = :email, Datum = :datum "
-    "WHERE " ADRESSEN_NUMMER_GLEICH ADRESSEN_WIE_GEZEIGT,
-    0};
-inline constexpr Anweisung Loeschen{
-    "DELETE FROM Namen WHERE " ADRESSEN_NUMMER_GLEICH ADRESSEN_WIE_GEZEIGT, 0};
-// Whether a row with that number is there at all, whatever it holds.
-inline constexpr Anweisung NummerVorhanden{
-    "SELECT count(*) FROM Namen WHERE " ADRESSEN_NUMMER_GLEICH, 1};
-#undef ADRESSEN_WIE_GEZEIGT
-#undef ADRESSEN_NUMMER_GLEICH
+inline constexpr std::string_view NummerGleich =
+    "ID IN (:id, CAST(:id AS NUMERIC)) AND CAST(ID AS TEXT) = :id";
 
-// The parameter that carries a column's value as it was shown, for the check above.
+// The columns that must still read as `parameter` gives (NULL as "").
+template <class Parameter, class Nehmen>
+constexpr std::string liestWie(Parameter parameter, Nehmen nehmen) {
+    return spaltenListe(
+        " AND ",
+        [parameter](const Spaltenbeschreibung& b) {
+            return "coalesce(CAST(" + std::string(b.name) + " AS TEXT), '') = " +
+                   std::string(parameter(b));
+        },
+        nehmen);
+}
+
+// ... and only while the row still reads as it did when it was shown: an entry changed or
+// replaced meanwhile by another program is never overwritten or deleted unseen. The check is
+// part of the one statement, so nothing can slip in between.
+constexpr std::string wieGezeigt() {
+    return std::string(NummerGleich) + " AND " +
+           liestWie([](const Spaltenbeschreibung& b) { return b.gezeigt; },
+                    [](Spalte s) { return s != Spalte::ID; });
+}
+
+constexpr std::string alleParameter() {
+    return spaltenListe(", ", [](const Spaltenbeschreibung& b) { return std::string(b.parameter); });
+}
+
+// The table's columns are not named: the values go in table order.
+constexpr std::string einfuegen() {
+    return "INSERT INTO Namen VALUES (" + alleParameter() + ")";
+}
+constexpr std::string aendern() {
+    return "UPDATE Namen SET " +
+           spaltenListe(
+               ", ",
+               [](const Spaltenbeschreibung& b) {
+                   return std::string(b.name) + " = " + std::string(b.parameter);
+               },
+               [](Spalte s) { return s != Spalte::ID; }) +
+           " WHERE " + wieGezeigt();
+}
+constexpr std::string loeschen() {
+    return "DELETE FROM Namen WHERE " + wieGezeigt();
+}
+constexpr std::string nummerVorhanden() {
+    return "SELECT count(*) FROM Namen WHERE " + std::string(NummerGleich);
+}
+
+constexpr std::string naechsteNummer() {
+    return "SELECT COALESCE(MAX(CAST(ID AS INTEGER)), 0) + 1 FROM Namen WHERE " + ganzeZahl("ID");
+}
+
+constexpr std::string nummerMerken() {
+    return "WHEN " + ganzeZahl("NEW.ID") +
+           " BEGIN UPDATE Nummernstand SET Hoechste = CAST(NEW.ID AS INTEGER) "
+           "WHERE Hoechste < CAST(NEW.ID AS INTEGER); END";
+}
+constexpr std::string nummernstandNachrechnen() {
+    return "UPDATE Nummernstand SET Hoechste = max(Hoechste, (SELECT COALESCE(MAX(CAST(ID AS "
+           "INTEGER)), 0) FROM Namen WHERE " +
+           ganzeZahl("ID") + "))";
+}
+constexpr std::string nummernstandNeu() {
+    return "CREATE TRIGGER IF NOT EXISTS Nummernstand_neu AFTER INSERT ON Namen " + nummerMerken();
+}
+constexpr std::string nummernstandGeaendert() {
+    return "CREATE TRIGGER IF NOT EXISTS Nummernstand_geaendert AFTER UPDATE OF ID ON Namen " +
+           nummerMerken();
+}
+
+inline constexpr std::string_view Gemerkt = "(SELECT COALESCE(MAX(Hoechste), 0) FROM Nummernstand)";
+constexpr std::string naechsteNummerGemerkt() {
+    return "SELECT max(" + std::string(Gemerkt) +
+           ", (SELECT COALESCE(MAX(CAST(ID AS INTEGER)), 0) FROM Namen WHERE " + ganzeZahl("ID") +
+           ")) + 1";
+}
+constexpr std::string neuerEintrag() {
+    return "INSERT INTO Namen SELECT CASE WHEN " + ganzeZahl(":id") +
+           " AND CAST(:id AS INTEGER) > " + std::string(Gemerkt) + " THEN :id ELSE CAST(" +
+           std::string(Gemerkt) + " + 1 AS TEXT) END, " +
+           spaltenListe(
+               ", ", [](const Spaltenbeschreibung& b) { return std::string(b.parameter); },
+               [](Spalte s) { return s != Spalte::ID; }) +
+           " RETURNING ID";
+}
+
+constexpr std::string ausgabeNachNummer() {
+    return "SELECT * FROM Namen ORDER BY " + ganzeZahl("ID") + " DESC, CAST(ID AS INTEGER), ID";
+}
+// The largest number the program counts as whole.
+constexpr std::string groessteNummer() {
+    return std::string(NummerHoechstensStellen, '9');
+}
+constexpr std::string ausgabeGanzeZahlen() {
+    return "SELECT * FROM Namen WHERE ID BETWEEN 0 AND " + groessteNummer() + " ORDER BY ID";
+}
+constexpr std::string ausgabeUebrige() {
+    return "SELECT * FROM Namen WHERE ID < 0 OR ID > " + groessteNummer() + " ORDER BY ID";
+}
+
+constexpr std::string gleicherEintrag() {
+    return "SELECT ID FROM Namen WHERE rowid = :rowid AND " +
+           liestWie([](const Spaltenbeschreibung& b) { return b.parameter; }, inhalt);
+}
+
+}  // namespace erzeugt
+
+inline constexpr Anweisung Einfuegen{FesterText<&erzeugt::einfuegen>::text, 0};
+inline constexpr Anweisung Aendern{FesterText<&erzeugt::aendern>::text, 0};
+inline constexpr Anweisung Loeschen{FesterText<&erzeugt::loeschen>::text, 0};
+// Whether a row with that number is there at all, whatever it holds.
+inline constexpr Anweisung NummerVorhanden{FesterText<&erzeugt::nummerVorhanden>::text, 1};
+
+// The parameter that carries a column's value as it was shown, for the check above; the number
+// is compared through :id.
 constexpr const char* gezeigtParameter(Spalte s) {
-    constexpr std::pair<Spalte, const char*> Namen[] = {
-        {Spalte::Vorname, ":gezeigt_vorname"}, {Spalte::Nachname, ":gezeigt_nachname"},
-        {Spalte::Wohnort, ":gezeigt_wohnort"}, {Spalte::Strasse, ":gezeigt_strasse"},
-        {Spalte::EMail, ":gezeigt_email"},     {Spalte::Datum, ":gezeigt_datum"},
-    };
-    for (const auto& [spalte, name] : Namen)
-        if (spalte == s)
-            return name;
-    return parameter(Spalte::ID);  // the number is compared through :id
+    return beschreibung(s).gezeigt;
 }
 
 // The next free number: one more than the highest whole-number ID (text or integer), 1 for none.
-// IDs of more than 18 digits are left out so that adding one cannot overflow.
-#define ADRESSEN_GANZE_ZAHL(x) \
-    "(" x " GLOB '[0-9]*' AND NOT " x " GLOB '*[^0-9]*' AND length(" x ") <= 18)"
-inline constexpr Anweisung NaechsteNummer{
-    "SELECT COALESCE(MAX(CAST(ID AS INTEGER)), 0) + 1 FROM Namen WHERE " ADRESSEN_GANZE_ZAHL("ID"),
-    1};
+inline constexpr Anweisung NaechsteNummer{FesterText<&erzeugt::naechsteNummer>::text, 1};
 
 // The file remembers the highest number it ever gave, so that a number is never given twice: not
 // after the highest entry is deleted, not to two programs proposing the same number at once. The
@@ -88,59 +200,35 @@ inline constexpr Anweisung NummernstandVollstaendig{
     "AND name IN ('Nummernstand_neu', 'Nummernstand_geaendert'))) = 3",
     1};
 inline constexpr Anweisung NummernstandBelegt{"SELECT EXISTS (SELECT 1 FROM Nummernstand)", 1};
-#define ADRESSEN_NUMMER_MERKEN \
-    "WHEN " ADRESSEN_GANZE_ZAHL("NEW.ID") " BEGIN UPDATE Nummernstand SET "      \
-    "Hoechste = CAST(NEW.ID AS INTEGER) WHERE Hoechste < CAST(NEW.ID AS INTEGER); END"
 inline constexpr Anweisung NummernstandEinrichten[] = {
     {"CREATE TABLE IF NOT EXISTS Nummernstand (Hoechste INTEGER NOT NULL)", 0},
     {"INSERT INTO Nummernstand SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM Nummernstand)", 0},
-    {"UPDATE Nummernstand SET Hoechste = max(Hoechste, (SELECT COALESCE(MAX(CAST(ID AS INTEGER)), "
-     "0) FROM Namen WHERE " ADRESSEN_GANZE_ZAHL("ID") "))",
-     0},
-    {"CREATE TRIGGER IF NOT EXISTS Nummernstand_neu AFTER INSERT ON Namen " ADRESSEN_NUMMER_MERKEN,
-     0},
-    {"CREATE TRIGGER IF NOT EXISTS Nummernstand_geaendert AFTER UPDATE OF ID ON "
-     "Namen " ADRESSEN_NUMMER_MERKEN,
-     0},
+    {FesterText<&erzeugt::nummernstandNachrechnen>::text, 0},
+    {FesterText<&erzeugt::nummernstandNeu>::text, 0},
+    {FesterText<&erzeugt::nummernstandGeaendert>::text, 0},
 };
-#undef ADRESSEN_NUMMER_MERKEN
-#define ADRESSEN_GEMERKT "(SELECT COALESCE(MAX(Hoechste), 0) FROM Nummernstand)"
 // The number "Neuer Eintrag" proposes: past every number given, and past every row's number.
-inline constexpr Anweisung NaechsteNummerGemerkt{
-    "SELECT max(" ADRESSEN_GEMERKT
-    ", (SELECT COALESCE(MAX(CAST(ID AS INTEGER)), 0) FROM Namen "
-    "WHERE " ADRESSEN_GANZE_ZAHL("ID") ")) + 1",
-    1};
+inline constexpr Anweisung NaechsteNummerGemerkt{FesterText<&erzeugt::naechsteNummerGemerkt>::text,
+                                                 1};
 // The window's insert: under the proposed number while no entry was ever given it, otherwise
 // under the next free one (another program was quicker). It gives back the number used.
-#define ADRESSEN_FREI ADRESSEN_GANZE_ZAHL(":id") " AND CAST(:id AS INTEGER) > " ADRESSEN_GEMERKT
-inline constexpr Anweisung NeuerEintrag{
-    "INSERT INTO Namen SELECT CASE WHEN " ADRESSEN_FREI " THEN :id ELSE CAST(" ADRESSEN_GEMERKT
-    " + 1 AS TEXT) END, :vorname, :nachname, :wohnort, :strasse, :email, :datum RETURNING ID",
-    0};
-#undef ADRESSEN_FREI
-#undef ADRESSEN_GEMERKT
-#undef ADRESSEN_GANZE_ZAHL
+inline constexpr Anweisung NeuerEintrag{FesterText<&erzeugt::neuerEintrag>::text, 0};
 
 // Import and export. Whole numbers come first in numeric order, so that 10 follows 9 also where
 // the column holds them as text; anything else follows in the column's own order.
-inline constexpr Anweisung AusgabeNachNummer{
-    "SELECT * FROM Namen ORDER BY ID GLOB '[0-9]*' AND NOT ID GLOB '*[^0-9]*' "
-    "AND length(ID) <= 18 DESC, CAST(ID AS INTEGER), ID",
-    Spalten};
+inline constexpr Anweisung AusgabeNachNummer{FesterText<&erzeugt::ausgabeNachNummer>::text,
+                                             Spalten};
+// The same order where ID is the rowid: two walks along the table, which SQLite does without
+// sorting.
+inline constexpr Anweisung AusgabeGanzeZahlen{FesterText<&erzeugt::ausgabeGanzeZahlen>::text,
+                                              Spalten};
+inline constexpr Anweisung AusgabeUebrige{FesterText<&erzeugt::ausgabeUebrige>::text, Spalten};
 // Every row with its rowid first, so that the import can come back to one row by rowid.
 inline constexpr Anweisung ZeilenMitRowid{"SELECT rowid, * FROM Namen", Spalten + 1};
 inline constexpr const char* Rowid = ":rowid";
-// The number of the row with that rowid when its five text columns read as the given texts
+// The number of the row with that rowid when its content columns read as the given texts
 // (NULL as ""): a lookup by rowid, not a scan of the table.
-inline constexpr Anweisung GleicherEintrag{
-    "SELECT ID FROM Namen WHERE rowid = :rowid "
-    "AND coalesce(CAST(Vorname AS TEXT), '') = :vorname "
-    "AND coalesce(CAST(Nachname AS TEXT), '') = :nachname "
-    "AND coalesce(CAST(Wohnort AS TEXT), '') = :wohnort "
-    "AND coalesce(CAST(Strasse AS TEXT), '') = :strasse "
-    "AND coalesce(CAST(EMail AS TEXT), '') = :email",
-    1};
+inline constexpr Anweisung GleicherEintrag{FesterText<&erzeugt::gleicherEintrag>::text, 1};
 
 // Searches. Positions count characters.
 inline constexpr Anweisung SucheName{"SELECT * FROM Namen WHERE Nachname LIKE :muster", Spalten};

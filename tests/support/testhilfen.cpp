@@ -10,6 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "anweisungen.h"
+
 namespace testhilfen {
 
 TempVerzeichnis::TempVerzeichnis() {
@@ -90,13 +92,9 @@ void erzeugeDatenbank(const std::string& datei, Schema schema, std::size_t anzah
         if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
             throw std::runtime_error(sqlite3_errmsg(db.handle()));
     };
-    const char* tabelle =
-        schema == Schema::IntegerPrimaryKey
-            ? "CREATE TABLE Namen (ID INTEGER PRIMARY KEY, Vorname TEXT, Nachname TEXT, "
-              "Wohnort TEXT, Strasse TEXT, EMail TEXT, Datum TEXT)"
-            : "CREATE TABLE Namen (ID, Vorname, Nachname, Wohnort, Strasse, EMail, Datum)";
+    const std::string tabelle = Anweisungen::tabelleAnlegen(schema == Schema::IntegerPrimaryKey);
     pruefe(sqlite3_exec(db.handle(), "BEGIN", nullptr, nullptr, nullptr));
-    pruefe(sqlite3_exec(db.handle(), tabelle, nullptr, nullptr, nullptr));
+    pruefe(sqlite3_exec(db.handle(), tabelle.c_str(), nullptr, nullptr, nullptr));
     sqlite3_stmt* roh = nullptr;
     pruefe(sqlite3_prepare_v2(db.handle(), "INSERT INTO Namen VALUES (?,?,?,?,?,?,?)", -1, &roh,
                               nullptr));
