@@ -18,6 +18,7 @@
 #include "dav.h"
 #include "http.h"
 #include "karte.h"
+#include "uhr.h"
 
 namespace abgleich {
 
@@ -507,7 +508,7 @@ Ergebnis abgleichen(const Auftrag& auftrag) {
             Eintrag e = h.inhalt.eintrag;
             e.datum = datumAusRev(h.inhalt.rev);
             if (e.datum.empty())
-                e.datum = austausch::zeitstempelJetzt();
+                e.datum = zeitstempel(Systemuhr{}.jetzt());
             return e;
         };
 
@@ -543,7 +544,7 @@ Ergebnis abgleichen(const Auftrag& auftrag) {
             }
             Eintrag neu = zusammenfuehren(basis, jetzt, h.inhalt, l->second.nummer, ergebnis.konflikte);
             if (!gleich(neu, jetzt)) {
-                neu.datum = austausch::zeitstempelJetzt();
+                neu.datum = zeitstempel(Systemuhr{}.jetzt());
                 lokalPlan.push_back({Lokalaenderung::Aendern, id, jetzt, neu, uid});
             }
             if (gleich(neu, h.inhalt.eintrag))
@@ -711,7 +712,7 @@ Ergebnis abgleichen(const Auftrag& auftrag) {
                 Eintrag neu = zusammenfuehren(s.basis, l->second, h->second.inhalt, l->second.nummer,
                                               ergebnis.konflikte);
                 if (!gleich(neu, l->second)) {
-                    neu.datum = austausch::zeitstempelJetzt();
+                    neu.datum = zeitstempel(Systemuhr{}.jetzt());
                     lokalPlan.push_back({Lokalaenderung::Aendern, l->first, l->second, neu, s.uid});
                 }
                 if (gleich(neu, h->second.inhalt.eintrag)) {
@@ -838,7 +839,7 @@ Ergebnis abgleichen(const Auftrag& auftrag) {
             Buch::Anweisung a(buch, "INSERT INTO AbgleichKonflikte (ID, Eigenschaft, Wert, Zeit) "
                                     "VALUES (?, ?, ?, ?)");
             a.zahl(1, std::stoll(k.nummer))
-                .text(2, k.eigenschaft).text(3, k.anderer).text(4, austausch::zeitstempelJetzt());
+                .text(2, k.eigenschaft).text(3, k.anderer).text(4, zeitstempel(Systemuhr{}.jetzt()));
             a.fertig();
         }
         {
