@@ -32,7 +32,7 @@ namespace {
 // Everything asked was done; something failed; the call itself was wrong.
 enum Status : int { Erledigt = 0, Fehler = 1, FalscherAufruf = 2 };
 
-const QString Standarddatei = QStringLiteral("Adressen.db");
+const QString Standarddatei = QString::fromUtf8(TForm1::Standarddatei);
 
 // The call as the user wrote it.
 struct Auftrag {
@@ -260,9 +260,7 @@ Status fenster(const char* programm, const std::string& datenbank) {
     int argc = 1;
     char* argv[] = {const_cast<char*>(programm), nullptr};
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Datenbank"));
-    // Lets task bars match the window to its menu entry.
-    QGuiApplication::setDesktopFileName(QStringLiteral("de.beispiel.adressen"));
+    anwendungBenennen();
 
     QtHauptfenster hauptfenster;
     Systemuhr uhr;
@@ -329,8 +327,7 @@ void zeilenAusgeben(const austausch::Bericht& bericht) {
     std::fflush(stdout);
 }
 
-// How long a call waits for another program's write to end before it gives up.
-constexpr std::chrono::seconds Geduld(10);
+using adressbuch::Geduld;
 
 Status importieren(const Auftrag& auftrag) {
     Status status = Erledigt;

@@ -103,19 +103,12 @@ class Ausgabe {
     std::string puffer_;
 };
 
-}  // namespace
-
-namespace {
-
 bool idIstRowid(SQLite3Connection& db) {
-    // One key column, ID, of type INTEGER, in a table that has a rowid.
-    Vorbereitet schluessel(db,
-                           "SELECT count(*) = 1 AND sum(name = 'ID' AND upper(type) = 'INTEGER') "
-                           "FROM pragma_table_info('Namen') WHERE pk > 0");
+    Vorbereitet schluessel(db, Anweisungen::IdSchluessel);
     if (!schluessel.schritt() || schluessel.zahl(0) != 1)
         return false;
     sqlite3_stmt* rowid = nullptr;
-    const int rc = sqlite3_prepare_v2(db.handle(), "SELECT rowid FROM Namen", -1, &rowid, nullptr);
+    const int rc = sqlite3_prepare_v2(db.handle(), Anweisungen::MitRowid, -1, &rowid, nullptr);
     sqlite3_finalize(rowid);
     return rc == SQLITE_OK;
 }
@@ -128,7 +121,7 @@ std::size_t exportieren(SQLite3Connection& db, const fs::path& ziel, Format form
     if (format == Format::Csv)
         csvKopfSchreiben(ausgabe.puffer());
     // One read transaction for all statements: the file as it was at one moment.
-    db.execute("BEGIN");
+    db.execute(Anweisungen::Beginnen);
     SQLTransaction transaktion(db);
     SQLQuery query(transaktion);
     std::size_t anzahl = 0;

@@ -256,20 +256,20 @@ ImportErgebnis importieren(SQLite3Connection& db, const std::function<void(Leser
                            const std::string& zeitstempel, std::size_t behalten) {
     // Taking the write lock at once keeps another writer from slipping in between the checks and
     // the inserts.
-    db.execute("BEGIN IMMEDIATE");
+    db.execute(Anweisungen::SchreibendBeginnen);
     SQLTransaction transaktion(db);
     try {
         for (const bool eigeneNummern : {true, false}) {
-            db.execute("SAVEPOINT eigene_nummern");
+            db.execute(Anweisungen::EigeneNummernMerken);
             try {
                 Importeur importeur(db, transaktion, zeitstempel, eigeneNummern, behalten);
                 quelle(importeur);
-                db.execute("RELEASE eigene_nummern");
+                db.execute(Anweisungen::EigeneNummernBehalten);
                 transaktion.commit();
                 return std::move(importeur.ergebnis);
             } catch (const NummernBelegt&) {
-                db.execute("ROLLBACK TO eigene_nummern");
-                db.execute("RELEASE eigene_nummern");
+                db.execute(Anweisungen::EigeneNummernVerwerfen);
+                db.execute(Anweisungen::EigeneNummernBehalten);
             }
         }
         throw std::logic_error("Import ohne Ende");  // the second round never throws NummernBelegt

@@ -90,25 +90,25 @@ bool bereitstellen(const std::string& datei) {
     const std::string vorsatz =
         "Das Adressbuch " + inAnfuehrung(datei) + " kann nicht angelegt werden: ";
     Verbindung db = oeffnen(datei, SQLITE_OPEN_READWRITE, vorsatz);
-    sqlite3_busy_timeout(db.get(), 10000);
+    sqlite3_busy_timeout(db.get(), static_cast<int>(Geduld.count()));
     const auto ausfuehren = [&](const char* sql) {
         if (sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK)
             throw BefehlsFehler(vorsatz + sqlite3_errmsg(db.get()));
     };
-    ausfuehren("BEGIN IMMEDIATE");
+    ausfuehren(Anweisungen::SchreibendBeginnen);
     sqlite3_stmt* tabellen = nullptr;
-    if (sqlite3_prepare_v2(db.get(), "SELECT count(*) FROM sqlite_master", -1, &tabellen,
+    if (sqlite3_prepare_v2(db.get(), Anweisungen::TabellenZahl, -1, &tabellen,
                            nullptr) != SQLITE_OK)
         throw BefehlsFehler(vorsatz + sqlite3_errmsg(db.get()));
     const bool leer =
         sqlite3_step(tabellen) == SQLITE_ROW && sqlite3_column_int64(tabellen, 0) == 0;
     sqlite3_finalize(tabellen);
     if (!leer) {
-        ausfuehren("ROLLBACK");
+        ausfuehren(Anweisungen::Zuruecknehmen);
         return false;
     }
     ausfuehren(Schema);
-    ausfuehren("COMMIT");
+    ausfuehren(Anweisungen::Festschreiben);
     return true;
 }
 

@@ -8,6 +8,9 @@
 // The address book files as the command line handles them. Every failure is a BefehlsFehler.
 namespace adressbuch {
 
+// How long a call waits for another program's write to end before it gives up.
+inline constexpr std::chrono::milliseconds Geduld = std::chrono::seconds(10);
+
 // The table a new address book gets.
 inline constexpr const char* Schema = Anweisungen::TabelleAnlegen.sql;
 
@@ -29,6 +32,6 @@ bool bereitstellen(const std::string& datei);
 // `geduld` for a writer that holds the file locked. Refuses to replace an existing `ziel`
 // unless `ueberschreiben`, and never replaces the address book itself.
 void sichern(const std::string& quelle, const std::string& ziel, bool ueberschreiben,
-             std::chrono::milliseconds geduld = std::chrono::seconds(10));
+             std::chrono::milliseconds geduld = Geduld);
 
 }  // namespace adressbuch

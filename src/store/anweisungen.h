@@ -5,14 +5,34 @@
 
 #include "spalten.h"
 
-// Every statement the program runs, in one place. Values from the window are always bound to
-// named parameters (:nachname, :muster, ...), never pasted into the text.
+// Every statement the window, the import, the export and the command line's address-book
+// calls run on Namen, in one place (the sync keeps the statements on its own tables beside it).
+// Values are always bound to named parameters (:nachname, :muster, ...), never pasted into the
+// text.
 struct Anweisung {
     const char* sql;
     int mindestSpalten;  // a result with fewer columns is an error, not a row of empty texts
 };
 
 namespace Anweisungen {
+
+// Transaction control, run through SQLite3Connection::execute. Writing at once takes the write
+// lock before the first read, so that no other writer slips in between.
+inline constexpr const char* Beginnen = "BEGIN";
+inline constexpr const char* SchreibendBeginnen = "BEGIN IMMEDIATE";
+inline constexpr const char* Festschreiben = "COMMIT";
+inline constexpr const char* Zuruecknehmen = "ROLLBACK";
+// The import's mark before it tries to keep our own file's numbers.
+inline constexpr const char* EigeneNummernMerken = "SAVEPOINT eigene_nummern";
+inline constexpr const char* EigeneNummernBehalten = "RELEASE eigene_nummern";
+inline constexpr const char* EigeneNummernVerwerfen = "ROLLBACK TO eigene_nummern";
+// Whether a file holds any table at all.
+inline constexpr const char* TabellenZahl = "SELECT count(*) FROM sqlite_master";
+// Whether ID is the rowid: one key column, ID, of type INTEGER, in a table that has a rowid.
+inline constexpr const char* IdSchluessel =
+    "SELECT count(*) = 1 AND sum(name = 'ID' AND upper(type) = 'INTEGER') "
+    "FROM pragma_table_info('Namen') WHERE pk > 0";
+inline constexpr const char* MitRowid = "SELECT rowid FROM Namen";
 
 // Rows of Namen are read by position, in the order of Spalte.
 inline constexpr int Spalten = static_cast<int>(SpaltenZahl);

@@ -4,7 +4,8 @@
 #include <string>
 
 // A failure reported by the database library (or by our checks of its results).
-// what() is the text the user sees; code() is SQLite's result code, 0 for our own checks.
+// what() is the text the user sees; code() is SQLite's result code, SQLITE_ERROR where our own
+// check of a result failed.
 class DatenbankFehler : public std::runtime_error {
   public:
     DatenbankFehler(const std::string& meldung, int code)

@@ -30,7 +30,7 @@ void nummernstandSichern(SQLTransaction& transaktion, SQLQuery& query) {
         // The write lock first: reading the rows and then asking to write could meet another
         // writer that waits for this reader, and SQLite would then fail at once.
         try {
-            verbindung.execute("BEGIN IMMEDIATE");
+            verbindung.execute(Anweisungen::SchreibendBeginnen);
         } catch (const DatenbankFehler& e) {
             throw DatenbankFehler(std::string(SQLite3Connection::Name) + " : " + e.what(),
                                   e.code());

@@ -15,6 +15,7 @@ void SQLite3Connection::connect() {
     sqlite3* roh = nullptr;
     // Only the GUI thread uses the connection, so SQLite's lock around every call (several per
     // value read) would be pure cost.
+    // NOMUTEX is relied on: SQLQuery reads column values as unprotected value objects.
     const int flags =
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (createMissing_ ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(databaseName_.c_str(), &roh, flags, nullptr);

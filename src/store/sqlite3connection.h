@@ -23,7 +23,6 @@ class SQLite3Connection {
     SQLite3Connection& operator=(const SQLite3Connection&) = delete;
 
     void setDatabaseName(std::string name) { databaseName_ = std::move(name); }
-    const std::string& databaseName() const { return databaseName_; }
     // Whether connecting creates a missing file (SQLite's default) or fails on it.
     void setCreateMissing(bool create) { createMissing_ = create; }
 

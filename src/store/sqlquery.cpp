@@ -13,7 +13,9 @@
 namespace {
 
 // A column as UTF-8 text, through its value object: one lookup of the column gives text and
-// length, where asking the statement for each costs a load a tenth more.
+// length, where asking the statement for each costs a load a tenth more. The value object is an
+// unprotected one, which SQLite lets us read only because SQLite3Connection opens every
+// connection without a mutex (SQLITE_OPEN_NOMUTEX, one thread per connection).
 std::string_view spaltentext(sqlite3_stmt* s, int spalte) {
     sqlite3_value* wert = sqlite3_column_value(s, spalte);
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(wert));
@@ -33,12 +35,12 @@ void SQLQuery::Finalize::operator()(sqlite3_stmt* s) const noexcept {
 }
 
 SQLQuery::SQLQuery(SQLTransaction& transaction) : transaction_(transaction) {
-    transaction_.query_ = this;
+    transaction_.queries_.push_back(this);
 }
 
 SQLQuery::~SQLQuery() {
     close();
-    transaction_.query_ = nullptr;
+    std::erase(transaction_.queries_, this);
 }
 
 void SQLQuery::setSQL(const Anweisung& anweisung, std::vector<Wert> werte) {
@@ -114,7 +116,7 @@ void SQLQuery::ohneAenderungBeenden() noexcept {
     SQLite3Connection& verbindung = transaction_.database();
     if (verbindung.inTransaction() && !verbindung.changePending()) {
         try {
-            verbindung.execute("ROLLBACK");
+            verbindung.execute(Anweisungen::Zuruecknehmen);
         } catch (...) {
             // The next statement meets this failure anyway.
         }

@@ -1,11 +1,12 @@
 #include "sqltransaction.h"
 
+#include "anweisungen.h"
 #include "sqlite3connection.h"
 #include "sqlquery.h"
 
 SQLTransaction::~SQLTransaction() {
     try {
-        closeQuery();
+        closeQueries();
         if (active())
             rollback();
     } catch (...) {
@@ -13,9 +14,9 @@ SQLTransaction::~SQLTransaction() {
     }
 }
 
-void SQLTransaction::closeQuery() noexcept {
-    if (query_)
-        query_->close();
+void SQLTransaction::closeQueries() noexcept {
+    for (SQLQuery* query : queries_)
+        query->close();
 }
 
 bool SQLTransaction::active() const {
@@ -24,17 +25,17 @@ bool SQLTransaction::active() const {
 
 void SQLTransaction::startIfNeeded() {
     if (!active())
-        connection_.execute("BEGIN");
+        connection_.execute(Anweisungen::Beginnen);
 }
 
 void SQLTransaction::commit() {
-    closeQuery();
+    closeQueries();
     if (active())
-        connection_.execute("COMMIT");
+        connection_.execute(Anweisungen::Festschreiben);
 }
 
 void SQLTransaction::rollback() {
-    closeQuery();
+    closeQueries();
     if (active())
-        connection_.execute("ROLLBACK");
+        connection_.execute(Anweisungen::Zuruecknehmen);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 class SQLite3Connection;
 class SQLQuery;
 
@@ -25,11 +27,11 @@ class SQLTransaction {
     void rollback();
 
   private:
-    // The query made over this transaction announces itself, so a commit can close its
-    // result set first.
+    // Every query made over this transaction announces itself, so a commit can close their
+    // result sets first.
     friend class SQLQuery;
-    void closeQuery() noexcept;
+    void closeQueries() noexcept;
 
     SQLite3Connection& connection_;
-    SQLQuery* query_ = nullptr;
+    std::vector<SQLQuery*> queries_;
 };
