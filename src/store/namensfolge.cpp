@@ -37,7 +37,10 @@ Namensfolge::~Namensfolge() = default;
 UCollator* Namensfolge::sortierung() {
     if (!sortierung_) {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<UCollator, Schliessen> c(ucol_open("de", &status));
+        // German dictionary order is CLDR's root order: ICU's "de" adds no rules of its own and
+        // only gets there after searching its resource bundles, a quarter of a megabyte of
+        // library and data pages more than opening the root order directly.
+        std::unique_ptr<UCollator, Schliessen> c(ucol_open("", &status));
         if (U_FAILURE(status))
             icuFehler(status);
         // Names imported from other systems may hold ä as a followed by a combining mark.

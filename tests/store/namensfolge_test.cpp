@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <unicode/coll.h>
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,6 +39,23 @@ TEST(Namensfolge, ComparesAsGermanDictionariesDo) {
     // The same letters composed or as a base letter with a combining mark.
     EXPECT_EQ(folge.vergleichen("Müller", "Mu\u0308ller"), 0);
     EXPECT_EQ(folge.vergleichen("", ""), 0);
+}
+
+// The program opens ICU's root order, which is German dictionary order only while ICU's German
+// collation adds nothing to it; the whole-key comparisons here use the German one itself.
+TEST(Namensfolge, GermanCollationIsTheRootOrder) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::Collator> deutsch(
+        icu::Collator::createInstance(icu::Locale::getGerman(), status));
+    const std::unique_ptr<icu::Collator> wurzel(
+        icu::Collator::createInstance(icu::Locale::getRoot(), status));
+    ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    EXPECT_TRUE(*deutsch == *wurzel);
+    // A collator that differs is seen as different.
+    const std::unique_ptr<icu::Collator> telefonbuch(
+        icu::Collator::createInstance(icu::Locale("de@collation=phonebook"), status));
+    ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    EXPECT_FALSE(*telefonbuch == *wurzel);
 }
 
 // Names chosen so that keys start alike (equal names, one a prefix of another, differences after
