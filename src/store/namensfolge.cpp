@@ -83,26 +83,17 @@ std::uint64_t Namensfolge::schluesselAnfang(std::string_view name) {
 
 namespace {
 
-// One row while sorting: a key and the row's position in the load. Twelve bytes, because a
-// million rows are sorted with at most a few bytes a row beside the cache.
+// One row while sorting: four bytes of its key and the row's position in the load. Eight
+// bytes, because a million rows are sorted with at most a few bytes a row beside the cache.
 struct Platz {
-    std::uint32_t hoch;
-    std::uint32_t tief;
+    std::uint32_t schluessel;
     std::uint32_t zeile;
-
-    std::uint64_t wert() const { return static_cast<std::uint64_t>(hoch) << 32 | tief; }
-    void setze(std::uint64_t w) {
-        hoch = static_cast<std::uint32_t>(w >> 32);
-        tief = static_cast<std::uint32_t>(w);
-    }
 };
-static_assert(sizeof(Platz) == 12);
+static_assert(sizeof(Platz) == 8);
 
 bool nachSchluessel(const Platz& a, const Platz& b) {
-    if (a.hoch != b.hoch)
-        return a.hoch < b.hoch;
-    if (a.tief != b.tief)
-        return a.tief < b.tief;
+    if (a.schluessel != b.schluessel)
+        return a.schluessel < b.schluessel;
     return a.zeile < b.zeile;
 }
 
@@ -112,21 +103,31 @@ class Ordnen {
 
     // Orders rows that agree on every column before `spalte`: first by the start of the sort
     // key (numbers only), then, where that does not decide, by the names themselves.
-    void nach(std::span<Platz> bereich, Spalte spalte) {
-        for (Platz& p : bereich)
-            p.setze(anfang(text(p, spalte)));
+    void nach(std::span<Platz> bereich, Spalte spalte) { nachTeil(bereich, spalte, 0); }
+
+  private:
+    // By the key's first four bytes (teil 0) or the next four (teil 1); rows that agree on
+    // them go on with the next four, after the eighth with the names.
+    void nachTeil(std::span<Platz> bereich, Spalte spalte, int teil) {
+        for (Platz& p : bereich) {
+            const std::uint64_t a = anfang(text(p, spalte));
+            p.schluessel = static_cast<std::uint32_t>(teil == 0 ? a >> 32 : a);
+        }
         std::sort(bereich.begin(), bereich.end(), nachSchluessel);
         for (std::size_t i = 0; i < bereich.size();) {
             std::size_t j = i + 1;
-            while (j < bereich.size() && bereich[j].wert() == bereich[i].wert())
+            while (j < bereich.size() && bereich[j].schluessel == bereich[i].schluessel)
                 ++j;
-            if (j - i > 1)
-                gleicherAnfang(bereich.subspan(i, j - i), spalte);
+            if (j - i > 1) {
+                if (teil == 0)
+                    nachTeil(bereich.subspan(i, j - i), spalte, 1);
+                else
+                    gleicherAnfang(bereich.subspan(i, j - i), spalte);
+            }
             i = j;
         }
     }
 
-  private:
     // Rows whose keys start alike. The usual case is the same name over and over: then the
     // next column decides, or for equal first names the order so far, which the key sort kept.
     void gleicherAnfang(std::span<Platz> lauf, Spalte spalte) {
@@ -190,8 +191,15 @@ void nachNamenOrdnen(Zeilenpuffer& puffer, Namensfolge& folge, bool absteigend) 
         alle[i].zeile = static_cast<std::uint32_t>(i);
     Ordnen(puffer, folge).nach(alle, Spalte::Nachname);
 
-    for (Platz& p : alle)
-        p.setze(puffer.platz(p.zeile));
-    for (std::size_t i = 0; i < n; ++i)
-        puffer.setzePlatz(absteigend ? n - 1 - i : i, alle[i].wert());
+    // Each entry now takes its row's record start, in the entry's own eight bytes.
+    static_assert(sizeof(Platz) == sizeof(std::uint64_t));
+    for (Platz& p : alle) {
+        const std::uint64_t start = puffer.platz(p.zeile);
+        std::memcpy(&p, &start, sizeof start);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint64_t start;
+        std::memcpy(&start, &alle[i], sizeof start);
+        puffer.setzePlatz(absteigend ? n - 1 - i : i, start);
+    }
 }
