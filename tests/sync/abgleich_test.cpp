@@ -1,11 +1,8 @@
 // The sync against a real Radicale on 127.0.0.1, started here with a configuration, users and
 // collections in a temporary folder, and against vdirsyncer working on the same collection.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,9 +21,11 @@
 #include "dav.h"
 #include "http.h"
 #include "karte.h"
+#include "radicale.h"
 #include "testhilfen.h"
 
 namespace fs = std::filesystem;
+using testhilfen::Radicale;
 using testhilfen::TempVerzeichnis;
 using testhilfen::Zeile;
 
@@ -79,90 +78,6 @@ Lauf programm(const std::vector<std::string>& argumente,
     l.fehler = lesen(fehler);
     return l;
 }
-
-int freierPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
-// Radicale with the user anna (password in a bcrypt htpasswd), and a HOME whose .netrc holds
-// her password, as a user would set it up.
-class Radicale {
-  public:
-    Radicale() : port_(freierPort()) {
-        const std::string users = ordner_.datei("users");
-        for (const std::string& benutzer : {"-c '" + users + "' anna geheim", "'" + users + "' bert bertpw"}) {
-            const std::string befehl = std::string(HTPASSWD) + " -B -b " + benutzer + " 2>/dev/null";
-            if (std::system(befehl.c_str()) != 0)
-                throw std::runtime_error("htpasswd");
-        }
-        schreiben(ordner_.datei("config"),
-                  "[server]\nhosts = 127.0.0.1:" + std::to_string(port_) +
-                      "\n[auth]\ntype = htpasswd\nhtpasswd_filename = " + users +
-                      "\nhtpasswd_encryption = bcrypt\n[rights]\ntype = owner_only\n"
-                      "[storage]\nfilesystem_folder = " + ordner_.datei("sammlungen") +
-                      "\n[logging]\nlevel = warning\n");
-        fs::create_directory(ordner_.datei("heim"));
-        schreiben(ordner_.datei("heim/.netrc"), "machine 127.0.0.1 login anna password geheim\n"
-                                                   "machine 127.0.0.1 login bert password bertpw\n");
-        ::chmod(ordner_.datei("heim/.netrc").c_str(), 0600);
-        ::setenv("HOME", ordner_.datei("heim").c_str(), 1);
-        verbindung_.emplace();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int n = ::open(ordner_.datei("log").c_str(), O_WRONLY | O_CREAT, 0600);
-            ::dup2(n, 1);
-            ::dup2(n, 2);
-            ::execl(RADICALE, RADICALE, "--config", ordner_.datei("config").c_str(), nullptr);
-            ::_exit(127);
-        }
-        for (int i = 0; i < 200; ++i) {
-            try {
-                abgleich::Verbindung v;
-                v.anfrage("GET", wurzel(), "", {});
-                return;
-            } catch (const abgleich::NetzFehler&) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        }
-        throw std::runtime_error("Radicale startet nicht: " + lesen(ordner_.datei("log")));
-    }
-    ~Radicale() {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    std::string wurzel() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-    const TempVerzeichnis& ordner() const { return ordner_; }
-
-    // A new, empty address book collection; its URL.
-    std::string sammlung(const std::string& name, const std::string& benutzer = "anna") {
-        const std::string url = wurzel() + benutzer + "/" + name + "/";
-        const auto a = verbindung_->anfrage(
-            "MKCOL", abgleich::mitBenutzer(url, benutzer),
-            "<d:mkcol xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:set><d:prop>"
-            "<d:resourcetype><d:collection/><c:addressbook/></d:resourcetype></d:prop></d:set>"
-            "</d:mkcol>",
-            {"Content-Type: application/xml"});
-        if (a.status != 201)
-            throw std::runtime_error("MKCOL " + std::to_string(a.status));
-        return url;
-    }
-
-    abgleich::Verbindung& verbindung() { return *verbindung_; }
-
-  private:
-    TempVerzeichnis ordner_;
-    int port_;
-    pid_t pid_ = -1;
-    std::optional<abgleich::Verbindung> verbindung_;  // reads the .netrc made above
-};
 
 Radicale* server = nullptr;
 
@@ -558,48 +473,7 @@ TEST(AbgleichAufruf, GetoetetUndWiederholtOhneDoppelte) {
 
 // ---- vdirsyncer on the same collection -----------------------------------------------------
 
-class Vdirsyncer {
-  public:
-    explicit Vdirsyncer(const std::string& url) {
-        fs::create_directories(ordner_.datei("karten"));
-        schreiben(ordner_.datei("config"),
-                  "[general]\nstatus_path = \"" + ordner_.datei("status") + "\"\n"
-                  "[pair buch]\na = \"lokal\"\nb = \"server\"\ncollections = null\n"
-                  "conflict_resolution = \"a wins\"\n"
-                  "[storage lokal]\ntype = \"filesystem\"\npath = \"" + ordner_.datei("karten") +
-                  "\"\nfileext = \".vcf\"\n"
-                  "[storage server]\ntype = \"carddav\"\nurl = \"" + url +
-                  "\"\nusername = \"anna\"\npassword = \"geheim\"\n");
-    }
-    void sync() { aufruf(!fs::exists(ordner_.datei("status"))); }
-    fs::path karten() const { return ordner_.datei("karten"); }
-    std::multiset<std::string> inhalt() const {
-        std::multiset<std::string> s;
-        for (const auto& e : fs::directory_iterator(karten())) {
-            const auto i = abgleich::karteLesen(lesen(e.path()));
-            s.insert(i->eintrag.vorname + "|" + i->eintrag.nachname + "|" + i->eintrag.wohnort +
-                     "|" + i->eintrag.strasse + "|" + i->eintrag.email);
-        }
-        return s;
-    }
-    fs::path dateiVon(const std::string& nachname) const {
-        for (const auto& e : fs::directory_iterator(karten()))
-            if (abgleich::karteLesen(lesen(e.path()))->eintrag.nachname == nachname)
-                return e.path();
-        return {};
-    }
-
-  private:
-    // The first run discovers the collection, as vdirsyncer asks.
-    void aufruf(bool entdecken) {
-        const std::string vorn = std::string(VDIRSYNCER) + " -c '" + ordner_.datei("config") + "' ";
-        const std::string befehl = "(" + (entdecken ? vorn + "discover && " : "") + vorn +
-                                   "sync) >'" + ordner_.datei("log") + "' 2>&1 </dev/null";
-        if (std::system(befehl.c_str()) != 0)
-            throw std::runtime_error("vdirsyncer: " + lesen(ordner_.datei("log")));
-    }
-    TempVerzeichnis ordner_;
-};
+using testhilfen::Vdirsyncer;
 
 TEST(AbgleichVdirsyncer, JedeSeiteSiehtDieAenderungenDerAnderen) {
     TempVerzeichnis ordner;

@@ -1,0 +1,144 @@
+// The sync beside vdirsyncer on the same local Radicale: wall-clock time of the first download,
+// of a sync with nothing changed and (with --hochladen) of the first upload.
+//
+//   adressen-sync-bench [--anzahl N]... [--hochladen]
+//
+// Without --anzahl: 2,000 and 10,000 contacts. The server's cards for the downloads are written
+// straight into Radicale's folder (a phone's cards with TEL, ORG, NOTE, UID), so that filling
+// it does not take the upload's time.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dav.h"
+#include "generator.h"
+#include "radicale.h"
+#include "spalten.h"
+#include "vcard.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double sekunden(const std::function<void()>& tun) {
+    const auto anfang = std::chrono::steady_clock::now();
+    tun();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - anfang).count();
+}
+
+void programm(const std::vector<std::string>& argumente) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char*> argv{const_cast<char*>(ADRESSEN_PROGRAMM)};
+        for (const std::string& a : argumente)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (!std::freopen("/dev/null", "w", stdout))
+            ::_exit(126);
+        ::execv(ADRESSEN_PROGRAMM, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "adressen --sync endete mit %d\n", status);
+        std::exit(1);
+    }
+}
+
+std::string karte(const testhilfen::Zeile& z, std::size_t i) {
+    const std::string& wohnort = z[Spalte::Wohnort];
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Telefon//Kontakte 1.0//DE\r\n"
+           "UID:kontakt-" + std::to_string(i) + "\r\n"
+           "N:" + z[Spalte::Nachname] + ";" + z[Spalte::Vorname] + ";;;\r\n"
+           "FN:" + z[Spalte::Vorname] + " " + z[Spalte::Nachname] + "\r\n"
+           "ORG:Beispiel GmbH\r\nTEL;TYPE=CELL:+49 170 " + std::to_string(1000000 + i) + "\r\n"
+           "EMAIL;TYPE=INTERNET:" + z[Spalte::EMail] + "\r\n"
+           "ADR;TYPE=HOME:;;" + z[Spalte::Strasse] + ";" + wohnort.substr(6) + ";;" +
+           wohnort.substr(0, 5) + ";\r\n"
+           "NOTE:Kennengelernt auf der Messe in Leipzig\r\nEND:VCARD\r\n";
+}
+
+struct Zeile {
+    std::string was;
+    double wir, vdirsyncer;
+    double ziel;  // the goal as a share of vdirsyncer's time
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::size_t> groessen;
+    bool hochladen = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--anzahl" && i + 1 < argc)
+            groessen.push_back(std::stoul(argv[++i]));
+        else if (a == "--hochladen")
+            hochladen = true;
+    }
+    if (groessen.empty())
+        groessen = {2000, 10000};
+
+    testhilfen::Radicale server;
+    testhilfen::TempVerzeichnis ordner;
+    std::vector<Zeile> tabelle;
+    for (const std::size_t n : groessen) {
+        const std::string anzahl = std::to_string(n);
+        std::fprintf(stderr, "%zu Kontakte …\n", n);
+        // Download: the server holds n cards.
+        const std::string url = server.sammlung("ab" + anzahl);
+        {
+            const std::vector<testhilfen::Zeile> z = generator::zeilen(n);
+            for (std::size_t i = 0; i < n; ++i)
+                std::ofstream(server.ablage("anna", "ab" + anzahl) + "/kontakt-" +
+                                  std::to_string(i) + ".vcf",
+                              std::ios::binary)
+                    << karte(z[i], i);
+        }
+        const std::string buch = ordner.datei("ab" + anzahl + ".db");
+        testhilfen::erzeugeDatenbank(buch, testhilfen::Schema::IntegerPrimaryKey);
+        // Radicale builds its cache of the new files on the first listing: not ours to pay.
+        server.verbindung().anfrage("REPORT", url, abgleich::syncAnfrage(""),
+                                    {"Depth: 1", "Content-Type: application/xml"});
+        const double wirHolen = sekunden([&] { programm({"--sync", url, buch}); });
+        const double wirNichts = sekunden([&] { programm({"--sync", buch}); });
+        testhilfen::Vdirsyncer v(url);
+        const double vHolen = sekunden([&] { v.sync(); });
+        const double vNichts = sekunden([&] { v.sync(); });
+        tabelle.push_back({"erstes Herunterladen, " + anzahl, wirHolen, vHolen, 0.2});
+        tabelle.push_back({"nichts geändert, " + anzahl, wirNichts, vNichts, 0.25});
+        if (hochladen) {
+            const std::string leer1 = server.sammlung("hoch" + anzahl);
+            const std::string leer2 = server.sammlung("vhoch" + anzahl);
+            const std::string voll = ordner.datei("hoch" + anzahl + ".db");
+            generator::schreibeDatenbank(voll, testhilfen::Schema::IntegerPrimaryKey, n);
+            const double wirHoch = sekunden([&] { programm({"--sync", leer1, voll}); });
+            testhilfen::Vdirsyncer w(leer2);
+            const std::vector<testhilfen::Zeile> z = generator::zeilen(n);
+            // vdirsyncer's first run only discovers; the cards go into the folder after it.
+            const double vHoch = sekunden([&] {
+                for (std::size_t i = 0; i < n; ++i)
+                    std::ofstream(w.karten() / ("kontakt-" + std::to_string(i) + ".vcf"),
+                                  std::ios::binary)
+                        << karte(z[i], i);
+                w.sync();
+            });
+            tabelle.push_back({"erstes Hochladen, " + anzahl, wirHoch, vHoch, 1.0});
+        }
+    }
+    std::printf("%-32s %12s %12s %8s %8s\n", "", "adressen", "vdirsyncer", "Anteil", "Ziel");
+    for (const Zeile& z : tabelle)
+        std::printf("%-32s %10.2f s %10.2f s %8.3f %8.2f\n", z.was.c_str(), z.wir, z.vdirsyncer,
+                    z.wir / z.vdirsyncer, z.ziel);
+    return 0;
+}
