@@ -233,7 +233,8 @@ class Server {
             for (int i = 0; i < 5; ++i) {
                 const Antwort a = anfrage("PROPFIND", wo, propfindAnfrage(), {"Depth: 0"});
                 if (a.status >= 300 && a.status < 400 && !a.ort.empty()) {
-                    wo = aufloesen(wo, a.ort);
+                    // curl writes the credentials it used into the redirect's URL.
+                    wo = ohneBenutzer(aufloesen(wo, a.ort));
                     continue;
                 }
                 break;

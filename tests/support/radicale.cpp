@@ -127,8 +127,10 @@ Vdirsyncer::Vdirsyncer(const std::string& url) {
 void Vdirsyncer::sync() {
     const std::string vorn = std::string(VDIRSYNCER) + " -c '" + ordner_.datei("config") + "' ";
     const bool entdecken = !fs::exists(ordner_.datei("status"));
-    const std::string befehl = "(" + (entdecken ? vorn + "discover && " : "") + vorn +
-                               "sync) >'" + ordner_.datei("log") + "' 2>&1 </dev/null";
+    std::string befehl = "(";
+    if (entdecken)
+        befehl += vorn + "discover && ";
+    befehl += vorn + "sync) >'" + ordner_.datei("log") + "' 2>&1 </dev/null";
     if (std::system(befehl.c_str()) != 0)
         throw std::runtime_error("vdirsyncer: " + lesen(ordner_.datei("log")));
 }

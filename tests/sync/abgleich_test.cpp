@@ -401,6 +401,13 @@ TEST(AbgleichAufruf, BerichtFehlerUndRueckgabewerte) {
                      "  zum Server: 3 neu, 0 geändert, 0 gelöscht\n");
     EXPECT_EQ(l.fehler, "");
     EXPECT_EQ(programm({"--sync", datei}).status, 0);
+    // Found through /.well-known/carddav from a path the server does not know.
+    const std::string zweites = ordner.datei("zwei.db");
+    testhilfen::erzeugeDatenbank(zweites, testhilfen::Schema::IntegerPrimaryKey);
+    l = programm({"--sync", "http://bert@127.0.0.1:" + port + "/gibt/es/nicht/", zweites});
+    EXPECT_EQ(l.status, 0) << l.fehler;
+    EXPECT_NE(l.aus.find("Abgeglichen mit " + url + ":\n  vom Server: 3 neu"), std::string::npos)
+        << l.aus;
 
     const std::string anderer = server->sammlung("aufruf2", "bert");
     l = programm({"--sync", abgleich::mitBenutzer(anderer, "bert"), datei});
