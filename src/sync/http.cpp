@@ -118,7 +118,8 @@ Antwort Verbindung::anfrage(const std::string& methode, const std::string& url,
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, 120L);
+    // A server that indexes a large collection may think for minutes before it answers.
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, 600L);
     curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl_, CURLOPT_ACCEPT_ENCODING, "");
