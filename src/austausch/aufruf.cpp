@@ -99,6 +99,8 @@ Bericht importAufruf(const std::string& quelle, const std::string& datei,
         inAnfuehrung(quelle) + ": " +
         anzahl(static_cast<std::size_t>(ergebnis.hinzugefuegt), "Eintrag", "Einträge") + " in " +
         inAnfuehrung(datei) + " hinzugefügt";
+    if (ergebnis.aktualisiert > 0)
+        zusammenfassung += ", " + std::to_string(ergebnis.aktualisiert) + " aktualisiert";
     if (uebersprungen > 0)
         zusammenfassung += ", " + std::to_string(uebersprungen) + " übersprungen";
     bericht.zeilen.push_back(zusammenfassung + ".");
@@ -151,7 +153,7 @@ Bericht exportAufruf(const std::string& ziel, const std::string& datei, bool ueb
                             " ist das Adressbuch selbst; es braucht eine andere Datei.");
     // The export holds the same personal data: never more open than the address book.
     const mode_t rechte = neueDateiRechte() & buch.st_mode & 0666;
-    std::size_t geschrieben = 0;
+    Export geschrieben;
     try {
         geschrieben = exportieren(db, ziel, f, ueberschreiben, rechte);
     } catch (const DatenbankFehler& e) {
@@ -161,8 +163,12 @@ Bericht exportAufruf(const std::string& ziel, const std::string& datei, bool ueb
     }
     Bericht bericht;
     bericht.zeilen.push_back(inAnfuehrung(datei) + ": " +
-                             anzahl(geschrieben, "Eintrag", "Einträge") + " nach " +
+                             anzahl(geschrieben.anzahl, "Eintrag", "Einträge") + " nach " +
                              inAnfuehrung(ziel) + " geschrieben.");
+    if (geschrieben.ohneUid)
+        bericht.zeilen.push_back(inAnfuehrung(datei) +
+                                 " ist schreibgeschützt: Einträge, die noch keine UID haben, "
+                                 "stehen ohne UID in der Ausgabe.");
     return bericht;
 }
 

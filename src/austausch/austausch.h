@@ -50,6 +50,7 @@ enum class Art { Vorhanden, InDatei, Leer, Unlesbar };
 
 struct ImportErgebnis {
     int hinzugefuegt = 0;
+    int aktualisiert = 0;  // entries whose UID a record had, brought up to date
     // The records left out, in file order: unreadable ones and those already there; of each
     // Art only as many as asked for.
     std::vector<Uebersprungen> uebersprungen;
@@ -77,11 +78,19 @@ ImportErgebnis importieren(SQLite3Connection& db, const std::function<void(Leser
 // Every entry, ordered by number.
 std::vector<Eintrag> alleEintraege(SQLite3Connection& db);
 
-// Writes every entry, ordered by number, to `ziel` as dateiSchreiben does, new files with the
-// permission bits `rechte`; the text is written out in pieces as the rows are read, never held
-// whole. Returns the number of entries. Throws DatenbankFehler, DateiFehler or ZielVorhanden.
-std::size_t exportieren(SQLite3Connection& db, const std::filesystem::path& ziel, Format format,
-                        bool ueberschreiben, mode_t rechte);
+struct Export {
+    std::size_t anzahl = 0;
+    // A file that cannot be written: some entries had no UID yet and went out without one.
+    bool ohneUid = false;
+};
+
+// Writes every entry, ordered by number, with its UID (and in a vCard the lines kept from the
+// card it came from), to `ziel` as dateiSchreiben does, new files with the permission bits
+// `rechte`; the text is written out in pieces as the rows are read, never held whole. Sets the
+// program's own tables up first where it can, so that the UIDs written stay the entries'.
+// Throws DatenbankFehler, DateiFehler or ZielVorhanden.
+Export exportieren(SQLite3Connection& db, const std::filesystem::path& ziel, Format format,
+                   bool ueberschreiben, mode_t rechte);
 
 // Writes the whole text to a temporary file beside the target and renames it, so the target is
 // either the old file or the complete new one. Without ueberschreiben an existing target throws

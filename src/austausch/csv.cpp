@@ -255,7 +255,7 @@ void csvLesen(std::string_view inhalt, Leser& leser) {
         if (!eigene && e.ohneInhalt())
             leser.uebersprungen({satz->zeile, "Datensatz ohne Inhalt", true});
         else
-            leser.datensatz({satz->zeile, std::move(e)});
+            leser.datensatz({satz->zeile, std::move(e), std::string(ohneRand(wert(Feld::Uid))), {}});
     }
     // Only a column that held something is a loss worth naming.
     std::string liste;
@@ -315,7 +315,7 @@ constexpr std::string kopfzeile() {
 void csvKopfSchreiben(std::string& aus) {
     aus += Bom;
     aus += FesterText<&kopfzeile>::text;
-    aus += "\r\n";
+    aus += ";UID\r\n";
 }
 
 void csvEintragSchreiben(std::string& aus, const EintragSicht& e) {
@@ -324,6 +324,8 @@ void csvEintragSchreiben(std::string& aus, const EintragSicht& e) {
             aus += ';';
         feldSchreiben(aus, e[i]);
     }
+    aus += ';';
+    feldSchreiben(aus, e.uid);
     aus += "\r\n";
 }
 

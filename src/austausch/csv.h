@@ -15,10 +15,10 @@ Gelesen csvLesen(std::string_view inhalt);
 // The same, record by record.
 void csvLesen(std::string_view inhalt, Leser& leser);
 
-// The seven columns under their table names, ';' between them, UTF-8 with byte-order mark and
-// CRLF, quoted where RFC 4180 needs it.
-// A cell that a spreadsheet would take for a formula (or one starting with an apostrophe) is
-// written with an apostrophe in front, which csvLesen takes away again in our own file.
+// The seven columns under their table names and the UID, ';' between them, UTF-8 with byte-order
+// mark and CRLF, quoted where RFC 4180 needs it. A cell that a spreadsheet would take for a formula
+// (or one starting with an apostrophe) is written with an apostrophe in front, which csvLesen takes
+// away again in our own file.
 std::string csvSchreiben(const std::vector<Eintrag>& eintraege);
 // The header line and one entry's line of the same file, appended to aus.
 void csvKopfSchreiben(std::string& aus);

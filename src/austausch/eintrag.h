@@ -9,8 +9,11 @@
 
 namespace austausch {
 
-// An entry's columns as views, as the store reads a row, for the writers.
-using EintragSicht = Spaltenwerte<std::string_view>;
+// An entry's columns as views, as the store reads a row, for the writers; with its UID and the
+// content lines kept from the card it came from, where it has them.
+struct EintragSicht : Spaltenwerte<std::string_view> {
+    std::string_view uid, eigenschaften;
+};
 
 // One row of Namen, every column as text, under the column's name or by Spalte.
 struct Eintrag {
@@ -63,6 +66,10 @@ struct Eintrag {
 struct Datensatz {
     int zeile = 0;
     Eintrag eintrag;
+    std::string uid;  // empty: the record brings none
+    // The card's content lines the entry is to keep (unfolded, each ending in CRLF), empty when
+    // the entry's own columns say all the card said.
+    std::string eigenschaften;
 };
 
 // A record left out, with the reason the user is shown.

@@ -9,6 +9,8 @@
 #include "anweisungen.h"
 #include "austausch.h"
 #include "csv.h"
+#include "datenbankfehler.h"
+#include "eigenetabellen.h"
 #include "sqlquery.h"
 #include "sqltransaction.h"
 #include "vcard.h"
@@ -103,6 +105,11 @@ class Ausgabe {
     std::string puffer_;
 };
 
+bool kontaktdatenVorhanden(SQLite3Connection& db) {
+    Vorbereitet frage(db, Anweisungen::KontaktdatenVorhanden.sql);
+    return frage.schritt() && frage.zahl(0) == 1;
+}
+
 bool idIstRowid(SQLite3Connection& db) {
     Vorbereitet schluessel(db, Anweisungen::IdSchluessel);
     if (!schluessel.schritt() || schluessel.zahl(0) != 1)
@@ -115,25 +122,45 @@ bool idIstRowid(SQLite3Connection& db) {
 
 }  // namespace
 
-std::size_t exportieren(SQLite3Connection& db, const fs::path& ziel, Format format,
-                        bool ueberschreiben, mode_t rechte) {
+Export exportieren(SQLite3Connection& db, const fs::path& ziel, Format format,
+                   bool ueberschreiben, mode_t rechte) {
     Ausgabe ausgabe(ziel, ueberschreiben, rechte);
     if (format == Format::Csv)
         csvKopfSchreiben(ausgabe.puffer());
+    // A UID once written out must stay the entry's: the tables that hold it first. A file
+    // that cannot be written is still exported, with the UIDs it has.
+    Export ergebnis;
+    try {
+        eigeneTabellenSichern(db);
+    } catch (const DatenbankFehler& e) {
+        if ((e.code() & 0xFF) != SQLITE_READONLY)
+            throw;
+        ergebnis.ohneUid = true;
+    }
     // One read transaction for all statements: the file as it was at one moment.
     db.execute(Anweisungen::Beginnen);
     SQLTransaction transaktion(db);
     SQLQuery query(transaktion);
-    std::size_t anzahl = 0;
+    std::size_t& anzahl = ergebnis.anzahl;
     EintragSicht e;
     const bool rowid = idIstRowid(db);
-    for (const Anweisung* anweisung :
-         {rowid ? &Anweisungen::AusgabeGanzeZahlen : &Anweisungen::AusgabeNachNummer, &Anweisungen::AusgabeUebrige}) {
-        if (anweisung == &Anweisungen::AusgabeUebrige && !rowid)
+    const bool mit = kontaktdatenVorhanden(db);
+    const Anweisung& nachNummer =
+        mit ? Anweisungen::KontakteNachNummer : Anweisungen::AusgabeNachNummer;
+    const Anweisung& ganzeZahlen =
+        mit ? Anweisungen::KontakteGanzeZahlen : Anweisungen::AusgabeGanzeZahlen;
+    const Anweisung& uebrige = mit ? Anweisungen::KontakteUebrige : Anweisungen::AusgabeUebrige;
+    for (const Anweisung* anweisung : {rowid ? &ganzeZahlen : &nachNummer, &uebrige}) {
+        if (anweisung == &uebrige && !rowid)
             break;
         query.setSQL(*anweisung);
         for (query.open(); !query.eof(); query.next()) {
             query.fields(e);
+            if (mit) {
+                e.uid = query.field(Anweisungen::Spalten);
+                e.eigenschaften = query.field(Anweisungen::Spalten + 1);
+                ergebnis.ohneUid = ergebnis.ohneUid || e.uid.empty();
+            }
             if (format == Format::Csv)
                 csvEintragSchreiben(ausgabe.puffer(), e);
             else
@@ -144,7 +171,8 @@ std::size_t exportieren(SQLite3Connection& db, const fs::path& ziel, Format form
     }
     transaktion.commit();
     ausgabe.abschliessen();
-    return anzahl;
+    ergebnis.ohneUid = ergebnis.ohneUid && anzahl > 0;
+    return ergebnis;
 }
 
 std::vector<Eintrag> alleEintraege(SQLite3Connection& db) {

@@ -3,11 +3,13 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "anweisungen.h"
 #include "austausch.h"
-#include "nummernstand.h"
+#include "eigenetabellen.h"
+#include "kontakte.h"
 #include "sqlquery.h"
 #include "sqltransaction.h"
 #include "vorbereitet.h"
@@ -120,15 +122,15 @@ struct NummernBelegt {};
 // file is held but the key of each row and what the report needs.
 class Importeur : public Leser {
   public:
-    Importeur(SQLite3Connection& db, SQLTransaction& transaktion, const std::string& zeitstempel,
-              bool eigeneNummernErlaubt, std::size_t behalten)
+    Importeur(SQLite3Connection& db, const std::string& zeitstempel, bool eigeneNummernErlaubt,
+              std::size_t behalten)
         : db_(db),
-          transaktion_(transaktion),
           zeitstempel_(zeitstempel),
           eigeneNummernErlaubt_(eigeneNummernErlaubt),
           behalten_(behalten),
           gleich_(db, Anweisungen::GleicherEintrag.sql),
-          einfuegen_(db, Anweisungen::Einfuegen.sql) {
+          einfuegen_(db, Anweisungen::Einfuegen.sql),
+          kontakte_(db) {
         // Only the keys and rowids of the rows already there are kept; a record whose key
         // matches is compared with those rows by rowid, so that a large address book is neither
         // held in memory nor scanned once per record.
@@ -156,9 +158,38 @@ class Importeur : public Leser {
         const Eintrag& e = d.eintrag;
         const Inhalt t = inhaltVon([&e](Spalte s) { return std::string_view(e[s]); });
         const std::uint64_t k = schluessel(t);
+        const std::string_view datum = eigeneDatei_ ? std::string_view(e.datum) : zeitstempel_;
+        // A record whose UID an entry has is that entry, as it is now elsewhere.
+        if (!d.uid.empty()) {
+            if (auto v = kontakte_.mitUid(d.uid)) {
+                if (const auto z = ausDatei_.find(v->rowid); z != ausDatei_.end()) {
+                    melden({d.zeile, "gleiche UID wie in Zeile " + std::to_string(z->second)},
+                           Art::InDatei);
+                    return;
+                }
+                ausDatei_.emplace(v->rowid, d.zeile);
+                // A CSV row brings no further lines: the entry keeps its own.
+                const bool zeilenGleich =
+                    d.eigenschaften.empty() || d.eigenschaften == v->eigenschaften;
+                if (v->eintrag.gleicherInhalt(e) && zeilenGleich) {
+                    melden({d.zeile, "gleicher Eintrag schon vorhanden (Nummer " + v->nummer + ")",
+                            true},
+                           Art::Vorhanden);
+                    ++ergebnis.doppelt;
+                    return;
+                }
+                kontakte_.aktualisieren(v->rowid, e, datum);
+                if (!d.eigenschaften.empty())
+                    kontakte_.eigenschaftenSetzen(v->rowid, d.eigenschaften);
+                schluessel_.eintragen(k, v->rowid, d.zeile);
+                ++ergebnis.aktualisiert;
+                return;
+            }
+        }
         // Equal texts: the row under this key that holds them; its line when it came from the
         // file, so that a repeat within the file names the line of the first.
         std::int32_t* frueher = nullptr;
+        std::int64_t gefunden = 0;
         std::optional<std::string> nummer;
         schluessel_.suchen(k, [&](std::int64_t rowid, std::int32_t& zeile) {
             gleich_.binden(1, rowid);
@@ -167,10 +198,24 @@ class Importeur : public Leser {
             if (gleich_.schritt()) {
                 nummer = gleich_.text(0);
                 frueher = &zeile;
+                gefunden = rowid;
             }
             gleich_.zuruecksetzen();
             return frueher != nullptr;
         });
+        // Equal texts with further lines: an entry that has none yet takes them, one that has
+        // others is another contact.
+        if (frueher && !d.eigenschaften.empty()) {
+            const std::string da = kontakte_.eigenschaftenVon(gefunden);
+            if (da.empty() && *frueher == 0) {
+                kontakte_.eigenschaftenSetzen(gefunden, d.eigenschaften);
+                ++ergebnis.aktualisiert;
+                *frueher = d.zeile;
+                return;
+            }
+            if (da != d.eigenschaften)
+                frueher = nullptr;
+        }
         if (frueher && *frueher > 0) {
             melden({d.zeile, "gleicher Eintrag wie in Zeile " + std::to_string(*frueher), true},
                    Art::InDatei);
@@ -196,10 +241,6 @@ class Importeur : public Leser {
         } else {
             if (naechste_ == 0) {
                 // Past every number the file ever gave, not only past the rows there now.
-                {
-                    SQLQuery query(transaktion_);
-                    nummernstandSichern(transaktion_, query);
-                }
                 Vorbereitet frei(db_, Anweisungen::NaechsteNummerGemerkt.sql);
                 frei.schritt();
                 naechste_ = frei.zahl(0);
@@ -212,13 +253,18 @@ class Importeur : public Leser {
             std::string_view wert = e[s];
             if (s == Spalte::ID)
                 wert = nummerNeu;
-            else if (s == Spalte::Datum && !eigeneDatei_)
-                wert = zeitstempel_;
+            else if (s == Spalte::Datum)
+                wert = datum;
             einfuegen_.binden(static_cast<int>(s) + 1, wert);
         }
         einfuegen_.schritt();
         einfuegen_.zuruecksetzen();
-        schluessel_.eintragen(k, sqlite3_last_insert_rowid(db_.handle()), d.zeile);
+        const std::int64_t rowid = sqlite3_last_insert_rowid(db_.handle());
+        if (!d.uid.empty() || !d.eigenschaften.empty())
+            kontakte_.neuemGeben(d.uid, d.eigenschaften);
+        if (!d.uid.empty())
+            ausDatei_.emplace(rowid, d.zeile);
+        schluessel_.eintragen(k, rowid, d.zeile);
         ++ergebnis.hinzugefuegt;
     }
 
@@ -236,7 +282,6 @@ class Importeur : public Leser {
     }
 
     SQLite3Connection& db_;
-    SQLTransaction& transaktion_;
     std::string_view zeitstempel_;
     bool eigeneNummernErlaubt_;
     std::size_t behalten_;
@@ -248,6 +293,9 @@ class Importeur : public Leser {
     std::unordered_set<std::int64_t> genommen_;
     std::int64_t naechste_ = 0;
     std::string nummerText_;
+    Kontaktschreiber kontakte_;
+    // The rows a record with a UID went to, with its line: the same UID twice in one file.
+    std::unordered_map<std::int64_t, std::int32_t> ausDatei_;
 };
 
 }  // namespace
@@ -259,10 +307,12 @@ ImportErgebnis importieren(SQLite3Connection& db, const std::function<void(Leser
     db.execute(Anweisungen::SchreibendBeginnen);
     SQLTransaction transaktion(db);
     try {
+        // A file without the program's own tables gets them with this import, or not at all.
+        eigeneTabellenSichern(db);
         for (const bool eigeneNummern : {true, false}) {
             db.execute(Anweisungen::EigeneNummernMerken);
             try {
-                Importeur importeur(db, transaktion, zeitstempel, eigeneNummern, behalten);
+                Importeur importeur(db, zeitstempel, eigeneNummern, behalten);
                 quelle(importeur);
                 db.execute(Anweisungen::EigeneNummernBehalten);
                 transaktion.commit();

@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "texthilfen.h"
 #include "zeichensatz.h"
@@ -341,6 +344,9 @@ std::string teil(const std::vector<std::string>& k, std::size_t i) {
 struct Karte {
     int zeile = 0;
     bool listen = true;  // VERSION other than 2.1
+    std::string uid;
+    // Every content line but BEGIN, END and UID, for the entry to keep (behalten).
+    std::string zeilen;
     // Only what the entry is made of: the first N and FN, the first home ADR (or the first
     // ADR), the most preferred EMAIL. A card with a million other lines keeps just these.
     std::optional<Eigenschaft> n, fn, adr, email;
@@ -398,6 +404,48 @@ Eintrag eintragAus(const Karte& karte, bool& geraten) {
     return eintrag;
 }
 
+// A content line kept for the entry, with CRLF after it. Text that is not UTF-8 and names no
+// character set is kept as UTF-8, as the entry's own columns are.
+void behalten(std::string& zeilen, std::string_view text, const std::optional<Teile>& t) {
+    if (!gueltigesUtf8(text) && !(t && parameter(t->kopf, "CHARSET")))
+        if (const auto utf8 = nachUtf8(text, "WINDOWS-1252")) {
+            zeilen.append(*utf8).append("\r\n");
+            return;
+        }
+    zeilen.append(text).append("\r\n");
+}
+
+// The lines the entry is to keep: none when its own columns give back the same card.
+std::string eigenschaftenFuer(const Eintrag& eintrag, std::string_view uid, std::string zeilen) {
+    if (zeilen.empty())
+        return zeilen;
+    EintragSicht sicht = eintrag;
+    sicht.uid = uid;
+    std::string ohne, mit;
+    vcardEintragSchreiben(ohne, sicht);
+    // Written back, every line but VERSION and REV stands in the card: lines longer than the
+    // whole card from the columns say more than it. Known without writing them, which for a
+    // card of many megabytes would hold it twice more.
+    if (zeilen.size() > ohne.size() + 512)
+        return zeilen;
+    // The version alone is no content worth keeping.
+    std::string ohneVersion;
+    for (std::string_view rest = zeilen; !rest.empty();) {
+        const std::size_t ende = std::min(rest.find("\r\n"), rest.size());
+        const std::string_view z = rest.substr(0, ende);
+        rest.remove_prefix(std::min(rest.size(), ende + 2));
+        const auto t = zerlegen(z);
+        if (!(t && gleichOhneFall(t->name, "VERSION")))
+            ohneVersion.append(z).append("\r\n");
+    }
+    sicht.eigenschaften = ohneVersion;
+    if (!ohneVersion.empty())
+        vcardEintragSchreiben(mit, sicht);
+    if (ohneVersion.empty() || ohne == mit)
+        zeilen.clear();
+    return zeilen;
+}
+
 }  // namespace
 
 Gelesen vcardLesen(std::string_view inhalt) {
@@ -432,25 +480,43 @@ void vcardLesen(std::string_view inhalt, Leser& leser) {
         }
         if (begin) {
             ++tiefe;
+            behalten(karte->zeilen, text, t);
         } else if (end && tiefe > 0) {
             --tiefe;
+            behalten(karte->zeilen, text, t);
         } else if (end) {
             try {
                 bool geraten = false;
                 Eintrag eintrag = eintragAus(*karte, geraten);
                 if (geraten)
                     geratenIn.push_back(karte->zeile);
-                if (eintrag.ohneInhalt())
-                    leser.uebersprungen({karte->zeile, "Karte ohne Inhalt", true});
-                else
-                    leser.datensatz({karte->zeile, std::move(eintrag)});
+                if (eintrag.ohneInhalt()) {
+                    // Nothing is lost only when the card held nothing else either.
+                    const bool leer = eigenschaftenFuer(eintrag, "", karte->zeilen).empty();
+                    leser.uebersprungen({karte->zeile, "Karte ohne Inhalt", leer});
+                } else {
+                    std::string eigenschaften =
+                        eigenschaftenFuer(eintrag, karte->uid, std::move(karte->zeilen));
+                    leser.datensatz({karte->zeile, std::move(eintrag), std::move(karte->uid),
+                                     std::move(eigenschaften)});
+                }
             } catch (const KartenFehler& f) {
                 leser.uebersprungen({karte->zeile, f.grund});
             }
             karte.reset();
-        } else if (tiefe == 0 && t) {
-            // Lines without a colon are the rest of a 2.1 base64 block, which nothing here uses.
-            karte->aufnehmen(nummer, *t);
+        } else if (tiefe == 0 && t && gleichOhneFall(t->name, "UID")) {
+            bool geraten = false;
+            try {
+                karte->uid = ohneRand(entschluesselt(dekodiert(Eigenschaft(nummer, *t), geraten)));
+            } catch (const KartenFehler&) {
+                // An unreadable UID is none; the card is still taken.
+            }
+        } else {
+            if (tiefe == 0 && t)
+                karte->aufnehmen(nummer, *t);
+            // Also lines without a colon (the rest of a 2.1 base64 block) and those of a card
+            // inside the card: written back as they came.
+            behalten(karte->zeilen, text, t);
         }
     }
     if (karte)
@@ -530,27 +596,81 @@ bool istStempel(std::string_view d) {
 
 }  // namespace
 
-void vcardEintragSchreiben(std::string& aus, const EintragSicht& e) {
+namespace {
+
+// The parts of a structured value, split at unescaped ';', still escaped.
+std::vector<std::string_view> rohKomponenten(std::string_view w) {
+    std::vector<std::string_view> teile;
+    std::size_t anfang = 0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        if (w[i] == '\\')
+            ++i;
+        else if (w[i] == ';') {
+            teile.push_back(w.substr(anfang, i - anfang));
+            anfang = i + 1;
+        }
+    }
+    teile.push_back(w.substr(std::min(anfang, w.size())));
+    return teile;
+}
+
+std::string_view rohTeil(const std::vector<std::string_view>& k, std::size_t i) {
+    return i < k.size() ? k[i] : std::string_view();
+}
+
+// Group, name and parameters of a kept line that is written anew from the entry: without the
+// encoding and character set of the old value, which the new one does not have.
+std::string neuerKopf(std::string_view zeile) {
+    std::string_view kopf = zeile.substr(0, kopfEnde(zeile));
+    const std::size_t namensende = semikolon(kopf);
+    std::string aus(kopf.substr(0, namensende));
+    kopf.remove_prefix(namensende);
+    while (!kopf.empty()) {
+        kopf.remove_prefix(1);
+        const std::size_t ende = semikolon(kopf);
+        const std::string_view p = kopf.substr(0, ende);
+        kopf.remove_prefix(ende);
+        const std::string_view name = p.substr(0, p.find('='));
+        if (gleichOhneFall(name, "ENCODING") || gleichOhneFall(name, "CHARSET") ||
+            gleichOhneFall(name, "QUOTED-PRINTABLE") || gleichOhneFall(name, "BASE64") ||
+            gleichOhneFall(name, "8BIT") || gleichOhneFall(name, "7BIT"))
+            continue;
+        aus.append(";").append(p);
+    }
+    return aus;
+}
+
+// The lines a card is made of from the entry's columns; kopf and the parts the columns do not
+// hold come from the line kept, where there is one.
+struct Schreiber {
+    std::string& aus;
+    const EintragSicht& e;
     std::string zeile;
-    zeile.reserve(128);
-    auto fertig = [&] {
+
+    void fertig() {
         zeileSchreiben(aus, zeile);
         zeile.clear();
-    };
-    aus += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
-    zeile += "N:";
-    maskiertAnhaengen(zeile, e[Spalte::Nachname]);
-    zeile += ';';
-    maskiertAnhaengen(zeile, e[Spalte::Vorname]);
-    zeile += ";;;";
-    fertig();
-    zeile += "FN:";
-    maskiertAnhaengen(zeile, e[Spalte::Vorname]);
-    if (!e[Spalte::Vorname].empty() && !e[Spalte::Nachname].empty())
-        zeile += ' ';
-    maskiertAnhaengen(zeile, e[Spalte::Nachname]);
-    fertig();
-    if (!e[Spalte::Strasse].empty() || !e[Spalte::Wohnort].empty()) {
+    }
+    void n(std::string_view kopf = "N", std::string_view roh = {}) {
+        const auto k = rohKomponenten(roh);
+        zeile.append(kopf).append(":");
+        maskiertAnhaengen(zeile, e[Spalte::Nachname]);
+        zeile += ';';
+        maskiertAnhaengen(zeile, e[Spalte::Vorname]);
+        zeile.append(";;").append(rohTeil(k, 3)).append(";").append(rohTeil(k, 4));
+        fertig();
+    }
+    void fn(std::string_view kopf = "FN") {
+        zeile.append(kopf).append(":");
+        maskiertAnhaengen(zeile, e[Spalte::Vorname]);
+        if (!e[Spalte::Vorname].empty() && !e[Spalte::Nachname].empty())
+            zeile += ' ';
+        maskiertAnhaengen(zeile, e[Spalte::Nachname]);
+        fertig();
+    }
+    // False when there is nothing to write.
+    bool adr(std::string_view kopf = "ADR;TYPE=home", std::string_view roh = {}) {
+        auto k = rohKomponenten(roh);
         // Only "PLZ Ort" with a place after it splits, so that any other text comes back as
         // it was.
         std::string_view plz, ort = e[Spalte::Wohnort];
@@ -558,27 +678,167 @@ void vcardEintragSchreiben(std::string& aus, const EintragSicht& e) {
             plz = ort.substr(0, 5);
             ort = ort.substr(6);
         }
-        zeile += "ADR;TYPE=home:;;";
-        maskiertAnhaengen(zeile, e[Spalte::Strasse]);
-        zeile += ';';
-        maskiertAnhaengen(zeile, ort);
-        zeile += ";;";
-        maskiertAnhaengen(zeile, plz);
-        zeile += ';';
+        k.resize(std::max<std::size_t>(k.size(), 7));
+        // An address the entry no longer has goes, unless the line holds more than the columns.
+        bool mehr = false;
+        for (std::size_t i = 0; i < k.size(); ++i)
+            mehr = mehr || (i != 2 && i != 3 && i != 5 && !k[i].empty());
+        if (e[Spalte::Strasse].empty() && e[Spalte::Wohnort].empty() && !mehr)
+            return false;
+        zeile.append(kopf).append(":");
+        for (std::size_t i = 0; i < k.size(); ++i) {
+            if (i)
+                zeile += ';';
+            if (i == 2)
+                maskiertAnhaengen(zeile, e[Spalte::Strasse]);
+            else if (i == 3)
+                maskiertAnhaengen(zeile, ort);
+            else if (i == 5)
+                maskiertAnhaengen(zeile, plz);
+            else
+                zeile.append(k[i]);
+        }
         fertig();
+        return true;
     }
-    if (!e[Spalte::EMail].empty()) {
-        zeile += "EMAIL;TYPE=internet:";
+    void email(std::string_view kopf = "EMAIL;TYPE=internet") {
+        if (e[Spalte::EMail].empty())
+            return;
+        zeile.append(kopf).append(":");
         maskiertAnhaengen(zeile, e[Spalte::EMail]);
         fertig();
     }
-    if (istStempel(e[Spalte::Datum])) {
+    void rev(bool grundform) {
+        if (!istStempel(e[Spalte::Datum]))
+            return;
         const std::string_view d = e[Spalte::Datum];
+        const char* strich = grundform ? "" : "-";
+        const char* doppelpunkt = grundform ? "" : ":";
         zeile += "REV:";
-        zeile.append(d.substr(6, 4)).append("-").append(d.substr(3, 2)).append("-");
-        zeile.append(d.substr(0, 2)).append("T").append(d.substr(11, 8));
+        zeile.append(d.substr(6, 4)).append(strich).append(d.substr(3, 2)).append(strich);
+        zeile.append(d.substr(0, 2)).append("T").append(d.substr(11, 2)).append(doppelpunkt);
+        zeile.append(d.substr(14, 2)).append(doppelpunkt).append(d.substr(17, 2));
         fertig();
     }
+    void uid() {
+        if (e.uid.empty())
+            return;
+        zeile += "UID:";
+        maskiertAnhaengen(zeile, e.uid);
+        fertig();
+    }
+};
+
+bool istName(const std::optional<Teile>& t, std::string_view name) {
+    return t && gleichOhneFall(t->name, name);
+}
+
+// The card from the lines kept: each as it came while the column it feeds still says what it
+// said, else written anew from the column with the parameters and other parts it had. REV is
+// always the entry's stamp.
+void mitEigenschaftenSchreiben(std::string& aus, const EintragSicht& e) {
+    std::vector<std::string_view> zeilen;
+    for (std::string_view rest = e.eigenschaften; !rest.empty();) {
+        std::size_t ende = rest.find("\r\n");
+        if (ende == std::string_view::npos)
+            ende = rest.size();
+        zeilen.push_back(rest.substr(0, ende));
+        rest.remove_prefix(std::min(rest.size(), ende + 2));
+    }
+    // Which lines the columns came from, found as the import found them.
+    Karte karte;
+    int tiefe = 0;
+    std::string version;
+    for (std::size_t i = 0; i < zeilen.size(); ++i) {
+        const auto t = zerlegen(zeilen[i]);
+        if (istName(t, "BEGIN"))
+            ++tiefe;
+        else if (istName(t, "END") && tiefe > 0)
+            --tiefe;
+        else if (tiefe == 0 && t) {
+            karte.aufnehmen(static_cast<int>(i), *t);
+            if (istName(t, "VERSION"))
+                version = ohneRand(t->wert);
+        }
+    }
+    auto index = [](const std::optional<Eigenschaft>& p) {
+        return p ? static_cast<std::size_t>(p->zeile) : static_cast<std::size_t>(-1);
+    };
+    const std::size_t nZeile = index(karte.n), fnZeile = index(karte.fn),
+                      adrZeile = index(karte.adr), emailZeile = index(karte.email);
+    bool namenGleich = false, adrGleich = false, emailGleich = false;
+    try {
+        bool geraten = false;
+        const Eintrag alt = eintragAus(karte, geraten);
+        namenGleich = alt.vorname == e[Spalte::Vorname] && alt.nachname == e[Spalte::Nachname];
+        adrGleich = alt.strasse == e[Spalte::Strasse] && alt.wohnort == e[Spalte::Wohnort];
+        emailGleich = alt.email == e[Spalte::EMail];
+    } catch (const KartenFehler&) {
+        // Lines another program made unreadable: everything the columns hold is written anew.
+    }
+
+    Schreiber s{aus, e, {}};
+    aus += "BEGIN:VCARD\r\n";
+    if (version.empty())
+        aus += "VERSION:3.0\r\n";
+    bool revGeschrieben = false;
+    tiefe = 0;
+    for (std::size_t i = 0; i < zeilen.size(); ++i) {
+        const std::string_view z = zeilen[i];
+        const auto t = zerlegen(z);
+        if (istName(t, "BEGIN"))
+            ++tiefe;
+        else if (istName(t, "END") && tiefe > 0)
+            --tiefe;
+        else if (tiefe == 0 && istName(t, "REV")) {
+            if (!std::exchange(revGeschrieben, true))
+                s.rev(version == "4.0");
+            continue;
+        }
+        if (i == nZeile && !namenGleich) {
+            s.n(neuerKopf(z), t->wert);
+        } else if (i == fnZeile && !namenGleich) {
+            if (nZeile == static_cast<std::size_t>(-1))
+                s.n();
+            s.fn(neuerKopf(z));
+        } else if (i == adrZeile && !adrGleich) {
+            s.adr(neuerKopf(z), t->wert);
+        } else if (i == emailZeile && !emailGleich) {
+            s.email(neuerKopf(z));
+        } else {
+            zeileSchreiben(aus, z);
+        }
+    }
+    if (nZeile == static_cast<std::size_t>(-1) && fnZeile == static_cast<std::size_t>(-1)) {
+        s.n();
+        s.fn();
+    }
+    if (adrZeile == static_cast<std::size_t>(-1))
+        s.adr();
+    if (emailZeile == static_cast<std::size_t>(-1))
+        s.email();
+    if (!revGeschrieben)
+        s.rev(version == "4.0");
+    s.uid();
+    aus += "END:VCARD\r\n";
+}
+
+}  // namespace
+
+void vcardEintragSchreiben(std::string& aus, const EintragSicht& e) {
+    if (!e.eigenschaften.empty()) {
+        mitEigenschaftenSchreiben(aus, e);
+        return;
+    }
+    Schreiber s{aus, e, {}};
+    s.zeile.reserve(128);
+    aus += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+    s.n();
+    s.fn();
+    s.adr();
+    s.email();
+    s.rev(false);
+    s.uid();
     aus += "END:VCARD\r\n";
 }
 

@@ -173,18 +173,44 @@ constexpr std::string neuerEintrag() {
            " RETURNING ID";
 }
 
+// The rows of Namen, or the same with each entry's UID and kept lines after the columns (the
+// unary + keeps the lookup on the key's index whatever type ID is declared with).
+constexpr std::string namen(bool mitKontaktdaten) {
+    return mitKontaktdaten ? "SELECT Namen.*, coalesce(UID, ''), coalesce(Eigenschaften, '') "
+                             "FROM Namen LEFT JOIN Kontaktdaten ON Kontaktdaten.Nummer = +Namen.ID"
+                           : "SELECT * FROM Namen";
+}
+constexpr std::string nachNummer(bool mitKontaktdaten) {
+    return namen(mitKontaktdaten) + " ORDER BY " + ganzeZahl("ID") +
+           " DESC, CAST(ID AS INTEGER), ID";
+}
 constexpr std::string ausgabeNachNummer() {
-    return "SELECT * FROM Namen ORDER BY " + ganzeZahl("ID") + " DESC, CAST(ID AS INTEGER), ID";
+    return nachNummer(false);
+}
+constexpr std::string kontakteNachNummer() {
+    return nachNummer(true);
 }
 // The largest number the program counts as whole.
 constexpr std::string groessteNummer() {
     return std::string(NummerHoechstensStellen, '9');
 }
+constexpr std::string ganzeZahlen(bool mitKontaktdaten) {
+    return namen(mitKontaktdaten) + " WHERE ID BETWEEN 0 AND " + groessteNummer() + " ORDER BY ID";
+}
+constexpr std::string uebrige(bool mitKontaktdaten) {
+    return namen(mitKontaktdaten) + " WHERE ID < 0 OR ID > " + groessteNummer() + " ORDER BY ID";
+}
 constexpr std::string ausgabeGanzeZahlen() {
-    return "SELECT * FROM Namen WHERE ID BETWEEN 0 AND " + groessteNummer() + " ORDER BY ID";
+    return ganzeZahlen(false);
 }
 constexpr std::string ausgabeUebrige() {
-    return "SELECT * FROM Namen WHERE ID < 0 OR ID > " + groessteNummer() + " ORDER BY ID";
+    return uebrige(false);
+}
+constexpr std::string kontakteGanzeZahlen() {
+    return ganzeZahlen(true);
+}
+constexpr std::string kontakteUebrige() {
+    return uebrige(true);
 }
 
 constexpr std::string gleicherEintrag() {
@@ -234,6 +260,110 @@ inline constexpr Anweisung NaechsteNummerGemerkt{FesterText<&erzeugt::naechsteNu
 // under the next free one (another program was quicker). It gives back the number used.
 inline constexpr Anweisung NeuerEintrag{FesterText<&erzeugt::neuerEintrag>::text, 0};
 
+// Every entry's lasting identity: a UID in RFC 6350's urn:uuid form, kept beside Namen in a table
+// of the program's own and handed out by triggers, so that rows any SQLite client inserts get
+// one too. The key is the entry's number as Namen holds it (same value, same type): a rowid
+// would be renumbered by VACUUM where ID is no INTEGER PRIMARY KEY. Rows whose number another
+// client changes follow it, rows it deletes take theirs along, and a number several rows share
+// keeps one identity until the last of them goes. Plain SQL only, so every client can write.
+// Eigenschaften holds what a card brought that Namen has no column for, as its content lines.
+// Every comparison with Nummer has a unary + on the other side: without it the number's
+// affinity would be applied to Nummer, which keeps the index from being used, and each insert
+// would scan the table.
+#define ADRESSEN_NEUE_UID                                                                       \
+    "('urn:uuid:' || lower(hex(randomblob(4))) || '-' || lower(hex(randomblob(2))) || '-4' || " \
+    "substr(lower(hex(randomblob(2))), 2) || '-' || substr('89ab', 1 + (random() & 3), 1) || "  \
+    "substr(lower(hex(randomblob(2))), 2) || '-' || lower(hex(randomblob(6))))"
+#define ADRESSEN_OHNE_DATEN(x) "NOT EXISTS (SELECT 1 FROM Kontaktdaten WHERE Nummer = +" x ")"
+#define ADRESSEN_KEINE_ZEILE(x) "NOT EXISTS (SELECT 1 FROM Namen WHERE ID = " x ")"
+inline constexpr Anweisung KontaktdatenVollstaendig{
+    "SELECT (SELECT count(*) FROM sqlite_master WHERE (type = 'table' AND name = 'Kontaktdaten') "
+    "OR (type = 'trigger' AND tbl_name = 'Namen' "
+    "AND name IN ('Kontaktdaten_neu', 'Kontaktdaten_umnummeriert', 'Kontaktdaten_geloescht'))) "
+    "= 4",
+    1};
+inline constexpr Anweisung KontaktdatenEinrichten[] = {
+    {"CREATE TABLE IF NOT EXISTS Kontaktdaten (Nummer NOT NULL PRIMARY KEY, "
+     "UID TEXT NOT NULL UNIQUE, Eigenschaften TEXT NOT NULL DEFAULT '')",
+     0},
+    // Rows written while the triggers were missing.
+    {"INSERT INTO Kontaktdaten (Nummer, UID) SELECT ID, " ADRESSEN_NEUE_UID
+     " FROM (SELECT DISTINCT ID FROM Namen WHERE ID IS NOT NULL AND " ADRESSEN_OHNE_DATEN(
+         "Namen.ID") ")",
+     0},
+    {"DELETE FROM Kontaktdaten WHERE " ADRESSEN_KEINE_ZEILE("Kontaktdaten.Nummer"), 0},
+    {"CREATE TRIGGER IF NOT EXISTS Kontaktdaten_neu AFTER INSERT ON Namen "
+     "WHEN NEW.ID IS NOT NULL AND " ADRESSEN_OHNE_DATEN(
+         "NEW.ID") " BEGIN INSERT INTO Kontaktdaten (Nummer, UID) VALUES "
+                   "(NEW.ID, " ADRESSEN_NEUE_UID "); END",
+     0},
+    {"CREATE TRIGGER IF NOT EXISTS Kontaktdaten_umnummeriert AFTER UPDATE OF ID ON Namen "
+     "WHEN OLD.ID IS NOT NEW.ID BEGIN "
+     "UPDATE Kontaktdaten SET Nummer = NEW.ID WHERE NEW.ID IS NOT NULL AND Nummer = +OLD.ID "
+     "AND " ADRESSEN_KEINE_ZEILE("OLD.ID") " AND " ADRESSEN_OHNE_DATEN(
+         "NEW.ID") "; "
+                   "INSERT INTO Kontaktdaten (Nummer, UID) SELECT NEW.ID, " ADRESSEN_NEUE_UID
+                   " WHERE NEW.ID IS NOT NULL AND " ADRESSEN_OHNE_DATEN(
+                       "NEW.ID") "; "
+                                 "DELETE FROM Kontaktdaten WHERE Nummer = +OLD.ID "
+                                 "AND " ADRESSEN_KEINE_ZEILE("OLD.ID") "; END",
+     0},
+    {"CREATE TRIGGER IF NOT EXISTS Kontaktdaten_geloescht AFTER DELETE ON Namen BEGIN "
+     "DELETE FROM Kontaktdaten WHERE Nummer = +OLD.ID AND " ADRESSEN_KEINE_ZEILE("OLD.ID") "; END",
+     0},
+};
+#undef ADRESSEN_KEINE_ZEILE
+#undef ADRESSEN_OHNE_DATEN
+#undef ADRESSEN_NEUE_UID
+inline constexpr Anweisung KontaktdatenVorhanden{
+    "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Kontaktdaten')",
+    1};
+#define ADRESSEN_NUMMER_VON_ROWID(x) "+(SELECT ID FROM Namen WHERE rowid = " x ")"
+// The UID (unless none is given) and the kept lines, for the entry the last insert made.
+inline constexpr Anweisung KontaktdatenDesNeuen{
+    "UPDATE Kontaktdaten SET UID = CASE :uid WHEN '' THEN UID ELSE :uid END, "
+    "Eigenschaften = :eigenschaften "
+    "WHERE Nummer = " ADRESSEN_NUMMER_VON_ROWID("last_insert_rowid()"),
+    0};
+// The entry that has the UID: its rowid, number, five texts (NULL as "") and kept lines.
+inline constexpr Anweisung EintragMitUid{
+    "SELECT Namen.rowid, ID, coalesce(CAST(Vorname AS TEXT), ''), "
+    "coalesce(CAST(Nachname AS TEXT), ''), coalesce(CAST(Wohnort AS TEXT), ''), "
+    "coalesce(CAST(Strasse AS TEXT), ''), coalesce(CAST(EMail AS TEXT), ''), Eigenschaften "
+    "FROM Kontaktdaten JOIN Namen ON Namen.ID = Kontaktdaten.Nummer WHERE UID = :uid LIMIT 1",
+    8};
+// An entry brought up to date: the five texts and the stamp.
+inline constexpr Anweisung EintragAktualisieren{
+    "UPDATE Namen SET Vorname = :vorname, Nachname = :nachname, Wohnort = :wohnort, "
+    "Strasse = :strasse, EMail = :email, Datum = :datum WHERE rowid = :rowid",
+    0};
+inline constexpr Anweisung UidDesNeuen{
+    "SELECT UID FROM Kontaktdaten WHERE Nummer = " ADRESSEN_NUMMER_VON_ROWID("last_insert_rowid()"),
+    1};
+inline constexpr Anweisung EigenschaftenVon{
+    "SELECT Eigenschaften FROM Kontaktdaten WHERE Nummer = " ADRESSEN_NUMMER_VON_ROWID(":rowid"),
+    1};
+inline constexpr Anweisung EigenschaftenSetzen{
+    "UPDATE Kontaktdaten SET Eigenschaften = :eigenschaften WHERE Nummer "
+    "= " ADRESSEN_NUMMER_VON_ROWID(":rowid"),
+    0};
+#undef ADRESSEN_NUMMER_VON_ROWID
+// The entries that have that UID, with whatever number they share.
+inline constexpr Anweisung LoeschenMitUid{
+    "DELETE FROM Namen WHERE ID = (SELECT Nummer FROM Kontaktdaten WHERE UID = :uid)", 0};
+// Entries with UID and kept lines, in the export's order; the same for one number (as the
+// window's change reaches it) and for one UID.
+#define ADRESSEN_MIT_KONTAKTDATEN                                                \
+    "SELECT Namen.*, coalesce(UID, ''), coalesce(Eigenschaften, '') FROM Namen " \
+    "LEFT JOIN Kontaktdaten ON Kontaktdaten.Nummer = +Namen.ID"
+inline constexpr Anweisung KontaktMitNummer{
+    ADRESSEN_MIT_KONTAKTDATEN
+    " WHERE ID IN (:id, CAST(:id AS NUMERIC)) AND CAST(ID AS TEXT) = :id LIMIT 1",
+    Spalten + 2};
+inline constexpr Anweisung KontaktMitUid{
+    ADRESSEN_MIT_KONTAKTDATEN " WHERE Kontaktdaten.UID = :uid LIMIT 1", Spalten + 2};
+#undef ADRESSEN_MIT_KONTAKTDATEN
+
 // Import and export. Whole numbers come first in numeric order, so that 10 follows 9 also where
 // the column holds them as text; anything else follows in the column's own order.
 inline constexpr Anweisung AusgabeNachNummer{FesterText<&erzeugt::ausgabeNachNummer>::text,
@@ -243,6 +373,13 @@ inline constexpr Anweisung AusgabeNachNummer{FesterText<&erzeugt::ausgabeNachNum
 inline constexpr Anweisung AusgabeGanzeZahlen{FesterText<&erzeugt::ausgabeGanzeZahlen>::text,
                                               Spalten};
 inline constexpr Anweisung AusgabeUebrige{FesterText<&erzeugt::ausgabeUebrige>::text, Spalten};
+// The same three with each entry's UID and kept lines.
+inline constexpr Anweisung KontakteNachNummer{FesterText<&erzeugt::kontakteNachNummer>::text,
+                                              Spalten + 2};
+inline constexpr Anweisung KontakteGanzeZahlen{FesterText<&erzeugt::kontakteGanzeZahlen>::text,
+                                               Spalten + 2};
+inline constexpr Anweisung KontakteUebrige{FesterText<&erzeugt::kontakteUebrige>::text,
+                                           Spalten + 2};
 // Every row with its rowid first, so that the import can come back to one row by rowid.
 inline constexpr Anweisung ZeilenMitRowid{"SELECT rowid, * FROM Namen", Spalten + 1};
 inline constexpr const char* Rowid = ":rowid";

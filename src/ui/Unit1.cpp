@@ -7,8 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "eigenetabellen.h"
 #include "fehlerschutz.h"
-#include "nummernstand.h"
 
 namespace {
 
@@ -77,10 +77,6 @@ void TForm1::FormCreate() {
         fenster_.beenden(1);
         return;
     }
-
-    // A file that cannot be written just now (read-only, locked) is still shown; the first
-    // change that needs the memory of given numbers sets it up, or reports why it cannot.
-    fehlerVon([this] { NummernstandSichern(); });
 
     for (const auto& h : Hinweise)
         fenster_.setzeHinweis(h.steuerelement, h.text);
@@ -316,9 +312,41 @@ void TForm1::AndersAlsGezeigt(const std::string& nummer, const char* folge) {
         fenster_.listeAuswaehlen(zeile);
 }
 
-void TForm1::NummernstandSichern() {
+// Opening, reading and searching leave the file as it is: the program's own tables are set up
+// by the first change, inside its transaction. Returns whether that began the transaction; the
+// change then ends it (EinrichtungZuruecknehmen).
+bool TForm1::EigeneTabellenSichern() {
     SQLQuery1.close();
-    nummernstandSichern(SQLTransaction1, SQLQuery1);
+    if (eigeneTabellenVollstaendig(SQLQuery1))
+        return false;
+    const bool begonnen = !SQLTransaction1.active();
+    if (begonnen) {
+        // What was remembered for a transaction SQLite rolled back on its own is gone with it.
+        Ungespeichert.clear();
+        Ausstehend.clear();
+        schreibenBeginnen(SQLite3Connection1);
+    }
+    try {
+        eigeneTabellenSichern(SQLTransaction1, SQLQuery1);
+    } catch (...) {
+        if (begonnen)
+            EinrichtungZuruecknehmen(true);
+        throw;
+    }
+    return begonnen;
+}
+
+// A change that failed or met no row takes the set-up it began back with it, so that the file
+// stays as it was and no write lock is held while the program sits idle.
+void TForm1::EinrichtungZuruecknehmen(bool begonnen) noexcept {
+    if (!begonnen || !Ungespeichert.empty())
+        return;
+    try {
+        if (SQLTransaction1.active())
+            SQLTransaction1.rollback();
+    } catch (...) {
+        // SQLite discards the transaction on the next failure or at the end anyway.
+    }
 }
 
 void TForm1::Festschreiben() {
@@ -330,8 +358,11 @@ void TForm1::Festschreiben() {
 void TForm1::ButtonNeuClick() {
     // Read before touching the window: if the file cannot be read, nothing has changed.
     // One more than the highest number, not the row count: that may be a number in use.
-    // Without the memory (a file that cannot be written) the rows alone tell.
-    const bool gemerkt = !fehlerVon([this] { NummernstandSichern(); });
+    // Without the memory (not yet set up, or removed by another program) the rows alone tell,
+    // as setting it up would; proposing a number writes nothing.
+    bool gemerkt = false;
+    SQLQuery1.close();
+    fehlerVon([this, &gemerkt] { gemerkt = nummernstandVollstaendig(SQLQuery1); });
     SQLQuery1.close();
     SQLQuery1.setSQL(gemerkt ? Anweisungen::NaechsteNummerGemerkt : Anweisungen::NaechsteNummer);
     SQLQuery1.open();
@@ -366,7 +397,7 @@ std::string TForm1::EintragBenennen(std::string_view tat) const {
 }
 
 void TForm1::ButtonHinzuClick() {
-    NummernstandSichern();
+    const Einrichtung einrichtung(*this);
     const std::string vorschlag = fenster_.text(Feld::EditNummer);
     SQLQuery1.close();
     SQLQuery1.setSQL(Anweisungen::NeuerEintrag, Eintragswerte());
@@ -390,6 +421,7 @@ void TForm1::ButtonHinzuClick() {
 }
 
 void TForm1::ButtonAendernClick() {
+    const Einrichtung einrichtung(*this);
     SQLQuery1.close();
     const std::string nummer = fenster_.text(Feld::EditNummer);
     // Only an entry the fields show can be changed: after "Neuer Eintrag" the number may already
@@ -433,7 +465,7 @@ void TForm1::ButtonLoeschenClick() {
         return;
 
     // The memory of given numbers must hold the number before it can go from the rows.
-    NummernstandSichern();
+    const Einrichtung einrichtung(*this);
     const std::string nummer = fenster_.text(Feld::EditNummer);
     const bool gezeigt = Gezeigt && (*Gezeigt)[Spalte::ID] == nummer;
     bool getroffen = false;

@@ -100,7 +100,21 @@ class TForm1 {
     bool NummerVorhanden(const std::string& nummer);
     void AndersAlsGezeigt(const std::string& nummer, const char* folge);
     int ZeileMitNummer(std::string_view nummer) const;
-    void NummernstandSichern();
+    bool EigeneTabellenSichern();
+    void EinrichtungZuruecknehmen(bool begonnen) noexcept;
+    // Sets the program's own tables up for the change of one handler, and takes them back with
+    // it when it changes nothing.
+    class Einrichtung {
+      public:
+        explicit Einrichtung(TForm1& form) : form_(form), begonnen_(form.EigeneTabellenSichern()) {}
+        ~Einrichtung() { form_.EinrichtungZuruecknehmen(begonnen_); }
+        Einrichtung(const Einrichtung&) = delete;
+        Einrichtung& operator=(const Einrichtung&) = delete;
+
+      private:
+        TForm1& form_;
+        bool begonnen_;
+    };
     void Festschreiben();
     std::string Zeitstempel() const;
 

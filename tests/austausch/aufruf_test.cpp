@@ -42,9 +42,8 @@ TEST_F(AufrufTest, ImportBerichtetHinzugefuegteUndUebersprungene) {
     const Bericht b = importAufruf(quelle, datei, Stempel, milliseconds(0));
     EXPECT_EQ(b.zeilen,
               (std::vector<std::string>{
-                  "„" + quelle + "“: 1 Eintrag in „" + datei + "“ hinzugefügt, 3 übersprungen.",
-                  "„" + quelle +
-                      "“, Zeile 19: übersprungen, gleicher Eintrag schon vorhanden (Nummer 1).",
+                  "„" + quelle + "“: 1 Eintrag in „" + datei +
+                      "“ hinzugefügt, 1 aktualisiert, 2 übersprungen.",
                   "„" + quelle + "“, Zeile 26: übersprungen, Karte ohne Namen (weder N noch FN).",
                   "„" + quelle +
                       "“, Zeile 32: übersprungen, N in Zeile 34 ist nicht im Zeichensatz „UTF-8“ "

@@ -176,15 +176,18 @@ TEST(VCardLesen, Regeln) {
 
 // Old phones and mail programs write Windows-1252 without saying so: read as that, with a note.
 TEST(VCardLesen, OhneZeichensatzUndNichtUtf8WirdWindows1252GelesenUndGesagt) {
-    const std::string latin1 = "BEGIN:VCARD\nVERSION:2.1\nN:M\xfcller;J\xf6rg\n"
-                               "ADR;HOME:;;Stra\xdf" "e 1;K\xf6ln;;50667\nEND:VCARD\n";
+    const std::string latin1 =
+        "BEGIN:VCARD\nVERSION:2.1\nN:M\xfcller;J\xf6rg\n"
+        "ADR;HOME:;;Stra\xdf"
+        "e 1;K\xf6ln;;50667\nEND:VCARD\n";
     const std::string utf8 = "BEGIN:VCARD\nVERSION:3.0\nN:Berg;Ute\nEND:VCARD\n";
     const Gelesen eine = vcardLesen(utf8 + latin1);
-    EXPECT_EQ(eintraege(eine), (std::vector<Eintrag>{eintrag("Ute", "Berg", "", "", ""),
-                                                     eintrag("Jörg", "Müller", "50667 Köln",
-                                                             "Straße 1", "")}));
-    EXPECT_EQ(eine.hinweis, "Die Karte in Zeile 5 ist nicht in UTF-8 und nennt keinen "
-                            "Zeichensatz; sie wurde als Windows-1252 gelesen.");
+    EXPECT_EQ(eintraege(eine),
+              (std::vector<Eintrag>{eintrag("Ute", "Berg", "", "", ""),
+                                    eintrag("Jörg", "Müller", "50667 Köln", "Straße 1", "")}));
+    EXPECT_EQ(eine.hinweis,
+              "Die Karte in Zeile 5 ist nicht in UTF-8 und nennt keinen "
+              "Zeichensatz; sie wurde als Windows-1252 gelesen.");
     std::string sieben;
     for (int i = 0; i < 7; ++i)
         sieben += latin1;
@@ -457,10 +460,11 @@ TEST(CsvSchreiben, BytemarkeSemikolonUndQuoting) {
         {"2", "Eva \"Evi\"", " Lang", "", "Zeile 1\r\nZeile 2", "", ""},
     };
     EXPECT_EQ(csvSchreiben(e),
-              "\xEF\xBB\xBFID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum\r\n"
-              "1;Ute;Berg;01067 Dresden;\"Weg 1; Hof\";u@x;07.02.2018 14:03:59\r\n"
-              "2;\"Eva \"\"Evi\"\"\";\" Lang\";;\"Zeile 1\r\nZeile 2\";;\r\n");
-    EXPECT_EQ(csvSchreiben({}), "\xEF\xBB\xBFID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum\r\n");
+              "\xEF\xBB\xBFID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum;UID\r\n"
+              "1;Ute;Berg;01067 Dresden;\"Weg 1; Hof\";u@x;07.02.2018 14:03:59;\r\n"
+              "2;\"Eva \"\"Evi\"\"\";\" Lang\";;\"Zeile 1\r\nZeile 2\";;;\r\n");
+    EXPECT_EQ(csvSchreiben({}),
+              "\xEF\xBB\xBFID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum;UID\r\n");
 }
 
 TEST(CsvSchreiben, RundreiseGibtJedenWertGenauZurueck) {

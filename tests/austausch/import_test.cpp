@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include <signal.h>
@@ -71,7 +74,7 @@ Gelesen gelesenAus(std::vector<Eintrag> eintraege, bool eigene = false) {
     g.eigeneDatei = eigene;
     int zeile = 1;
     for (Eintrag& e : eintraege)
-        g.datensaetze.push_back({++zeile, std::move(e)});
+        g.datensaetze.push_back({++zeile, std::move(e), {}, {}});
     return g;
 }
 
@@ -84,10 +87,11 @@ TEST_P(ImportTest, VCardBekommtDieNaechstenNummernUndDenStempel) {
              {"10", "Eva", "Lang", "", "", "", "01.01.2020 10:00:00"}});
     const ImportErgebnis e = importiere(fixture("telefon.vcf"));
     EXPECT_EQ(e.hinzugefuegt, 1);
-    EXPECT_EQ(e.doppelt, 1);
+    // Jörg Müller's card brings a second mail address: entry 2 keeps it.
+    EXPECT_EQ(e.aktualisiert, 1);
+    EXPECT_EQ(e.doppelt, 0);
     EXPECT_FALSE(e.neuNummeriert);
     EXPECT_EQ(gruende(e), (std::vector<std::string>{
-                              "19: gleicher Eintrag schon vorhanden (Nummer 2)",
                               "26: Karte ohne Namen (weder N noch FN)",
                               "32: N in Zeile 34 ist nicht im Zeichensatz „UTF-8“ lesbar",
                           }));
@@ -296,14 +300,110 @@ TEST_P(ImportTest, ExportInDerselbenOrdnungWieSortiert) {
     {
         SQLite3Connection db;
         db.setDatabaseName(datei);
-        EXPECT_EQ(exportieren(db, ziel, Format::Csv, false, 0600), 5u);
+        EXPECT_EQ(exportieren(db, ziel, Format::Csv, false, 0600).anzahl, 5u);
     }
-    EXPECT_EQ(lesen(ziel), csvSchreiben(sortiert));
+    // The same rows in the same order, each with its UID.
+    const Gelesen zurueck = csvLesen(lesen(ziel));
+    std::vector<Eintrag> exportiert;
+    for (const Datensatz& d : zurueck.datensaetze) {
+        exportiert.push_back(d.eintrag);
+        EXPECT_TRUE(d.uid.starts_with("urn:uuid:")) << d.eintrag.nummer;
+    }
+    EXPECT_EQ(exportiert, sortiert);
     std::vector<std::string> nummern;
     for (const Eintrag& e : sortiert)
         nummern.push_back(e.nummer);
-    EXPECT_EQ(nummern,
-              (std::vector<std::string>{"0", "2", "10", "-5", "1000000000000000000"}));
+    EXPECT_EQ(nummern, (std::vector<std::string>{"0", "2", "10", "-5", "1000000000000000000"}));
+}
+
+// Each number with its UID, as the file holds them.
+std::map<std::string, std::string> kennungen(const std::string& datei) {
+    std::map<std::string, std::string> k;
+    for (const auto& z : testhilfen::abfrage(datei, "SELECT Nummer, UID FROM Kontaktdaten"))
+        k[z[0]] = z[1];
+    return k;
+}
+
+// Every entry gets a UID, whoever writes it, and keeps it: through another client's inserts,
+// renumbering and deletes, and through VACUUM, which may renumber rowids.
+TEST_P(ImportTest, JederEintragBehaeltSeineUidWerImmerSchreibt) {
+    erzeuge({{"1", "Ute", "Berg", "", "", "", ""}, {"2", "Eva", "Lang", "", "", "", ""}});
+    const std::string vorher = lesen(datei);
+    EXPECT_EQ(alle().size(), 2u);
+    EXPECT_EQ(lesen(datei), vorher) << "reading changed the file";
+    EXPECT_TRUE(testhilfen::abfrage(datei,
+                                    "SELECT name FROM sqlite_master WHERE name LIKE "
+                                    "'Kontaktdaten%'")
+                    .empty());
+
+    Gelesen g = gelesenAus(
+        {Eintrag{"", "Max", "Ernst", "", "", "", ""}, Eintrag{"", "Ida", "Roth", "", "", "", ""}});
+    g.datensaetze[0].uid = "urn:uuid:6f1c1d3e-0000-4000-8000-000000000001";
+    ASSERT_EQ(importiere(g).hinzugefuegt, 2);
+    auto k = kennungen(datei);
+    ASSERT_EQ(k.size(), 4u);
+    EXPECT_EQ(k["3"], "urn:uuid:6f1c1d3e-0000-4000-8000-000000000001");
+    const std::regex form(
+        "urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
+        "[0-9a-f]{12}");
+    for (const char* n : {"1", "2", "4"})
+        EXPECT_TRUE(std::regex_match(k[n], form)) << n << ": " << k[n];
+    EXPECT_EQ(std::set<std::string>({k["1"], k["2"], k["3"], k["4"]}).size(), 4u);
+
+    // Another client, knowing nothing of the program's tables.
+    testhilfen::sql(datei, "INSERT INTO Namen VALUES (10, 'Neu', 'Fremd', '', '', '', '')");
+    const std::string fremd = kennungen(datei)["10"];
+    EXPECT_TRUE(std::regex_match(fremd, form));
+    testhilfen::sql(datei, "UPDATE Namen SET ID = 11 WHERE ID = 10");
+    testhilfen::sql(datei, "DELETE FROM Namen WHERE ID = '2'");
+    testhilfen::sql(datei, "VACUUM");
+    auto danach = kennungen(datei);
+    EXPECT_EQ(danach, (std::map<std::string, std::string>{
+                          {"1", k["1"]}, {"3", k["3"]}, {"4", k["4"]}, {"11", fremd}}));
+
+    // The export hands out the same UIDs.
+    {
+        SQLite3Connection db;
+        db.setDatabaseName(datei);
+        exportieren(db, ordner.datei("aus.vcf"), Format::VCard, false, 0600);
+    }
+    const Gelesen zurueck = einlesen(ordner.datei("aus.vcf"), Format::VCard);
+    std::set<std::string> uids;
+    for (const Datensatz& d : zurueck.datensaetze)
+        uids.insert(d.uid);
+    EXPECT_EQ(uids, (std::set<std::string>{k["1"], k["3"], k["4"], fremd}));
+}
+
+// A card whose UID an entry has updates that entry instead of adding another.
+TEST_P(ImportTest, BekannteUidAktualisiertDenEintrag) {
+    erzeuge({{"1", "Ute", "Berg", "", "", "", ""}});
+    Gelesen g = gelesenAus({Eintrag{"", "Max", "Ernst", "", "", "", ""}});
+    g.datensaetze[0].uid = "urn:uuid:karte-1";
+    ASSERT_EQ(importiere(g).hinzugefuegt, 1);
+
+    g.datensaetze[0].eintrag.email = "max@neu.example";
+    const ImportErgebnis e = importiere(g);
+    EXPECT_EQ(e.hinzugefuegt, 0);
+    EXPECT_EQ(e.aktualisiert, 1);
+    EXPECT_EQ(alle(),
+              (std::vector<Eintrag>{{"1", "Ute", "Berg", "", "", "", ""},
+                                    {"2", "Max", "Ernst", "", "", "max@neu.example", Stempel}}));
+
+    // Nothing changed: skipped as there already; the same UID twice in one file: skipped too.
+    g.datensaetze.push_back(g.datensaetze[0]);
+    g.datensaetze[1].zeile = 9;
+    g.datensaetze[1].eintrag.vorname = "Maximilian";
+    const ImportErgebnis nochmal = importiere(g);
+    EXPECT_EQ(nochmal.aktualisiert, 0);
+    EXPECT_EQ(gruende(nochmal),
+              (std::vector<std::string>{"2: gleicher Eintrag schon vorhanden (Nummer 2)",
+                                        "9: gleiche UID wie in Zeile 2"}));
+
+    // The CSV column UID works the same.
+    const Gelesen csv = csvLesen("Vorname;Nachname;UID\nMax;Ernst-Roth;urn:uuid:karte-1\n");
+    EXPECT_EQ(importiere(csv).aktualisiert, 1);
+    EXPECT_EQ(alle().at(1).nachname, "Ernst-Roth");
+    EXPECT_EQ(kennungen(datei)["2"], "urn:uuid:karte-1");
 }
 
 INSTANTIATE_TEST_SUITE_P(BeideTabellen, ImportTest,
@@ -336,8 +436,10 @@ TEST(DateiSchreiben, UeberschreibtNurMitErlaubnisUndLaesstNieEineHalbeDatei) {
         dateiSchreiben(ziel + "/unter.csv", "x", false);
         ADD_FAILURE() << "geschrieben";
     } catch (const DateiFehler& f) {
-        EXPECT_EQ(std::string(f.what()),
-                  "„" + ziel + "/unter.csv“ kann nicht geschrieben werden: ein Teil des Pfads ist kein Ordner");
+        EXPECT_EQ(
+            std::string(f.what()),
+            "„" + ziel +
+                "/unter.csv“ kann nicht geschrieben werden: ein Teil des Pfads ist kein Ordner");
     }
     std::vector<std::string> namen;
     for (const auto& e : std::filesystem::directory_iterator(ordner.pfad()))

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "logik.h"
@@ -66,6 +67,57 @@ TEST(Fremdprogramm, ReadsAndWritesTheFileAfterTheProgramSortedAndSearched) {
     EXPECT_EQ(p.fenster.nummern(), (std::vector<std::string>{"4", "1", "2", "3"}));
     EXPECT_EQ(p.fenster.liste[2], "2 Ozon, Olga");
     EXPECT_TRUE(p.fenster.fehler.empty());
+}
+
+std::string bytes(const std::string& datei) {
+    std::ifstream in(datei, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::size_t eigeneTabellen(const std::string& datei) {
+    return testhilfen::abfrage(datei,
+                               "SELECT name FROM sqlite_master WHERE name IN "
+                               "('Nummernstand', 'Kontaktdaten')")
+        .size();
+}
+
+// Opening, reloading, sorting, searching, stepping and proposing a number write nothing: the
+// program's own tables come with the first change, in its transaction, and a change that meets
+// no row takes them back with it.
+TEST(Fremdprogramm, OnlyAChangeWritesAndSetsUpTheProgramsTables) {
+    Programm p;
+    testhilfen::erzeugeDatenbank(p.datei, Schema::OhneTypen, Drei);
+    const std::string vorher = bytes(p.datei);
+    p.starten();
+    p.tun(&TForm1::ButtonNummerClick);
+    p.tun(&TForm1::ButtonAZClick);
+    p.tun(&TForm1::ButtonVorClick);
+    p.klicken(2);
+    p.fenster.feld(Feld::EditSuchfeld) = "*e*";
+    p.tun(&TForm1::ButtonSuchenAlleClick);
+    p.tun(&TForm1::ButtonNeuClick);
+    EXPECT_EQ(p.fenster.text(Feld::EditNummer), "4");
+    EXPECT_TRUE(p.fenster.fehler.empty());
+    EXPECT_EQ(bytes(p.datei), vorher);
+
+    // A change of an entry another program changed meanwhile is refused: still nothing.
+    p.tun(&TForm1::ButtonNummerClick);
+    p.klicken(0);
+    testhilfen::sql(p.datei, "UPDATE Namen SET Vorname = 'Anne' WHERE ID = '1'");
+    const std::string geaendert = bytes(p.datei);
+    p.tippen(Feld::EditVorname, "Annette");
+    p.tun(&TForm1::ButtonAendernClick);
+    ASSERT_EQ(p.fenster.nachrichten.size(), 1u);
+    EXPECT_EQ(bytes(p.datei), geaendert);
+    EXPECT_EQ(eigeneTabellen(p.datei), 0u);
+
+    p.hinzufuegen({"Dora", "Eck", "", "", ""});
+    EXPECT_TRUE(p.fenster.fehler.empty());
+    EXPECT_EQ(eigeneTabellen(p.datei), 2u);
+    EXPECT_EQ(testhilfen::abfrage(p.datei,
+                                  "SELECT count(*) FROM Kontaktdaten WHERE UID LIKE "
+                                  "'urn:uuid:%'"),
+              (std::vector<std::vector<std::string>>{{"4"}}));
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 #include "testhilfen.h"
 #include "xanzeige.h"
 
+// An entry's UID in an expected export.
+constexpr char Uid[] = "urn:uuid:(zufällig)";
+
 namespace {
 
 // Start-up under the sanitizers takes seconds.
@@ -426,10 +429,15 @@ class ProgrammTest : public QObject {
         const QString hinweis = QStringLiteral(" (Übersicht: adressen --help)\n");
         const QString nichts = QStringLiteral("; nichts wurde importiert.\n");
         const QByteArray zweiAlsCsv =
-            "\xEF\xBB\xBFID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum\r\n"
-            "1;Anna;Berg;10115 Berlin;Lindenweg 3;anna@example.org;07.02.2018 14:03:59\r\n"
-            "2;J\xC3\xB6rg;Sch\xC3\xA4"
-            "fer;80331 M\xC3\xBCnchen;;;07.02.2018 14:05:10\r\n";
+            QByteArray(
+                "\xEF\xBB\xBFID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum;UID\r\n"
+                "1;Anna;Berg;10115 Berlin;Lindenweg 3;anna@example.org;07.02.2018 14:03:59;") +
+            QByteArray(Uid) +
+            QByteArray(
+                "\r\n"
+                "2;J\xC3\xB6rg;Sch\xC3\xA4"
+                "fer;80331 M\xC3\xBCnchen;;;07.02.2018 14:05:10;") +
+            QByteArray(Uid) + "\r\n";
         const QString csvImport = QStringLiteral(
             "„mailprogramm.csv“: 3 Einträge in „buch.db“ hinzugefügt, 1 übersprungen.\n"
             "„mailprogramm.csv“: Die Spalten „Home Country“, „Notes“ wurden nicht übernommen.\n"
@@ -460,7 +468,8 @@ class ProgrammTest : public QObject {
             << 2 << QByteArray("alt");
         QTest::newRow("fehlende QUELLE")
             << QStringList{"--import", "fehlt.vcf", "buch.db"} << false << 1 << ""
-            << "adressen: „fehlt.vcf“ kann nicht gelesen werden: Datei oder Ordner nicht gefunden" + nichts
+            << "adressen: „fehlt.vcf“ kann nicht gelesen werden: Datei oder Ordner nicht gefunden" +
+                   nichts
             << 2 << QByteArray("alt");
         QTest::newRow("ohne Adressen.db")
             << QStringList{"--import", "telefon.vcf"} << false << 1 << ""
@@ -540,7 +549,15 @@ class ProgrammTest : public QObject {
         QFile zielDatei(QString::fromStdString(
             ordner.datei(nachher.contains(QStringLiteral("aus.csv")) ? "aus.csv" : "alt.csv")));
         QVERIFY(zielDatei.open(QIODevice::ReadOnly));
-        QCOMPARE(zielDatei.readAll(), ziel);
+        // Each entry's UID is random: its form is checked, then it stands as Uid.
+        QByteArray inhalt = zielDatei.readAll();
+        static const QRegularExpression form(QStringLiteral(
+            "^urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        for (qsizetype i = inhalt.indexOf("urn:uuid:"); i >= 0;
+             i = inhalt.indexOf("urn:uuid:", i + 1))
+            if (form.match(QString::fromLatin1(inhalt.mid(i, 45))).hasMatch())
+                inhalt.replace(i, 45, Uid);
+        QCOMPARE(inhalt, ziel);
     }
 
     // --help names every call the program accepts, each with its German line.
@@ -550,9 +567,8 @@ class ProgrammTest : public QObject {
         QCOMPARE(e.status, 0);
         for (const char* aufruf :
              {"adressen [DATEI]  ", "adressen --new [DATEI]  ", "adressen --menu [DATEI]  ",
-              "adressen --backup ZIEL [DATEI]  ",
-              "adressen --import QUELLE [DATEI]  ", "adressen --export ZIEL [DATEI]  ",
-              "adressen --help  ", "adressen --version  "})
+              "adressen --backup ZIEL [DATEI]  ", "adressen --import QUELLE [DATEI]  ",
+              "adressen --export ZIEL [DATEI]  ", "adressen --help  ", "adressen --version  "})
             QVERIFY2(e.ausgabe.contains(QStringLiteral("\n  ") + QString::fromUtf8(aufruf)),
                      aufruf);
         for (const QString& zeile : e.ausgabe.split(QLatin1Char('\n')))

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "datenbankfehler.h"
-#include "nummernstand.h"
+#include "eigenetabellen.h"
 #include "sqlite3connection.h"
 #include "sqlquery.h"
 #include "sqltransaction.h"
@@ -654,7 +654,7 @@ TEST_P(Nummernstand, IsSetUpFromTheRowsAndKeptByEveryClient) {
             "INSERT INTO Namen VALUES ('abc', '', '', '', '', '', ''), "
             "('-50', '', '', '', '', '', ''), ('3.5e2', '', '', '', '', '', '')");
     Komponenten k(datei);
-    nummernstandSichern(k.transaktion, k.abfrage);
+    eigeneTabellenSichern(k.transaktion, k.abfrage);
     EXPECT_FALSE(k.transaktion.active());
     EXPECT_EQ(gemerkt(), "12");
 
@@ -672,7 +672,7 @@ TEST_P(Nummernstand, IsSetUpFromTheRowsAndKeptByEveryClient) {
     EXPECT_EQ(gemerkt(), "30");
     EXPECT_EQ(vorschlag(k), "31");
     // Setting it up again on a complete memory changes nothing.
-    nummernstandSichern(k.transaktion, k.abfrage);
+    eigeneTabellenSichern(k.transaktion, k.abfrage);
     EXPECT_EQ(gemerkt(), "30");
     // The file stays fully usable by a client that knows nothing of it.
     EXPECT_EQ(andere.abfrage("PRAGMA integrity_check"),
@@ -686,7 +686,7 @@ TEST_P(Nummernstand, TheInsertTakesTheNextFreeNumberWhenTheProposedOneWasGiven) 
     erzeugeDatenbank(datei, GetParam(), {{"1", "", "", "", "", "", ""}});
     Komponenten a(datei);
     Komponenten b(datei);
-    nummernstandSichern(a.transaktion, a.abfrage);
+    eigeneTabellenSichern(a.transaktion, a.abfrage);
     // Both propose 2; the second to save gets 3.
     ASSERT_EQ(vorschlag(a), "2");
     ASSERT_EQ(vorschlag(b), "2");
@@ -707,15 +707,15 @@ TEST_P(Nummernstand, ACompleteMemoryIsOnlyRead) {
     erzeugeDatenbank(datei, GetParam(), {{"1", "", "", "", "", "", ""}});
     {
         Komponenten k(datei);
-        nummernstandSichern(k.transaktion, k.abfrage);
+        eigeneTabellenSichern(k.transaktion, k.abfrage);
     }
     Fremdverbindung andere(datei);
     ASSERT_EQ(andere.ausfuehren("BEGIN IMMEDIATE"), "");
     Komponenten k(datei);
     k.verbindung.setBusyTimeout(std::chrono::milliseconds(0));
-    EXPECT_NO_THROW(nummernstandSichern(k.transaktion, k.abfrage));
+    EXPECT_NO_THROW(eigeneTabellenSichern(k.transaktion, k.abfrage));
     // A memory another program removed is set up again, once it can write.
     ASSERT_EQ(andere.ausfuehren("DELETE FROM Nummernstand; COMMIT"), "");
-    nummernstandSichern(k.transaktion, k.abfrage);
+    eigeneTabellenSichern(k.transaktion, k.abfrage);
     EXPECT_EQ(gemerkt(), "1");
 }

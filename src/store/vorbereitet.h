@@ -1,14 +1,12 @@
 #pragma once
 
+#include <sqlite3.h>
+
 #include <cstdint>
 #include <new>
 #include <string_view>
 
-#include <sqlite3.h>
-
 #include "sqlite3connection.h"
-
-namespace austausch {
 
 // One statement prepared once and run for every record with new values; preparing it anew
 // for each took most of an import's time.
@@ -65,5 +63,3 @@ class Vorbereitet {
     SQLite3Connection& db_;
     sqlite3_stmt* stmt_ = nullptr;
 };
-
-}  // namespace austausch

@@ -1,0 +1,180 @@
+#include "kontakte.h"
+
+#include <stdexcept>
+
+#include "anweisungen.h"
+#include "eigenetabellen.h"
+#include "sqlite3connection.h"
+#include "vcard.h"
+
+namespace austausch {
+
+Kontaktschreiber::Kontaktschreiber(SQLite3Connection& db)
+    : mitUid_(db, Anweisungen::EintragMitUid.sql),
+      eigenschaftenVon_(db, Anweisungen::EigenschaftenVon.sql),
+      aktualisieren_(db, Anweisungen::EintragAktualisieren.sql),
+      eigenschaftenSetzen_(db, Anweisungen::EigenschaftenSetzen.sql),
+      neuem_(db, Anweisungen::KontaktdatenDesNeuen.sql) {}
+
+std::optional<Kontaktschreiber::Vorhanden> Kontaktschreiber::mitUid(std::string_view uid) {
+    mitUid_.binden(1, uid);
+    std::optional<Vorhanden> v;
+    if (mitUid_.schritt()) {
+        v.emplace();
+        v->rowid = mitUid_.zahl(0);
+        v->nummer = mitUid_.text(1);
+        v->eintrag.nummer = v->nummer;
+        v->eintrag.vorname = mitUid_.text(2);
+        v->eintrag.nachname = mitUid_.text(3);
+        v->eintrag.wohnort = mitUid_.text(4);
+        v->eintrag.strasse = mitUid_.text(5);
+        v->eintrag.email = mitUid_.text(6);
+        v->eigenschaften = mitUid_.text(7);
+    }
+    mitUid_.zuruecksetzen();
+    return v;
+}
+
+std::string Kontaktschreiber::eigenschaftenVon(std::int64_t rowid) {
+    eigenschaftenVon_.binden(1, rowid);
+    std::string e;
+    if (eigenschaftenVon_.schritt())
+        e = eigenschaftenVon_.text(0);
+    eigenschaftenVon_.zuruecksetzen();
+    return e;
+}
+
+void Kontaktschreiber::aktualisieren(std::int64_t rowid, const Eintrag& e, std::string_view datum) {
+    const std::string_view werte[] = {e.vorname, e.nachname, e.wohnort, e.strasse, e.email, datum};
+    for (int i = 0; i < 6; ++i)
+        aktualisieren_.binden(i + 1, werte[i]);
+    aktualisieren_.binden(7, rowid);
+    aktualisieren_.schritt();
+    aktualisieren_.zuruecksetzen();
+}
+
+void Kontaktschreiber::eigenschaftenSetzen(std::int64_t rowid, std::string_view eigenschaften) {
+    eigenschaftenSetzen_.binden(1, eigenschaften);
+    eigenschaftenSetzen_.binden(2, rowid);
+    eigenschaftenSetzen_.schritt();
+    eigenschaftenSetzen_.zuruecksetzen();
+}
+
+void Kontaktschreiber::neuemGeben(std::string_view uid, std::string_view eigenschaften) {
+    neuem_.binden(1, uid);
+    neuem_.binden(2, eigenschaften);
+    neuem_.schritt();
+    neuem_.zuruecksetzen();
+}
+
+namespace {
+
+// Runs the statement, its one parameter bound to `wert`, and hands each row on as a Kontakt.
+template <typename F>
+void kontakteLesen(SQLite3Connection& db, const Anweisung& anweisung,
+                   std::optional<std::string_view> wert, F f) {
+    eigeneTabellenSichern(db);
+    Vorbereitet zeilen(db, anweisung.sql);
+    if (wert)
+        zeilen.binden(1, *wert);
+    while (zeilen.schritt()) {
+        EintragSicht e;
+        for (Spalte s : AlleSpalten)
+            e[s] = zeilen.text(static_cast<int>(s));
+        e.uid = zeilen.text(Anweisungen::Spalten);
+        e.eigenschaften = zeilen.text(Anweisungen::Spalten + 1);
+        Kontakt k{std::string(e[Spalte::ID]), std::string(e.uid), {}};
+        vcardEintragSchreiben(k.vcard, e);
+        f(std::move(k));
+    }
+}
+
+std::optional<Kontakt> einer(SQLite3Connection& db, const Anweisung& anweisung,
+                             std::string_view wert) {
+    std::optional<Kontakt> k;
+    kontakteLesen(db, anweisung, wert, [&](Kontakt&& g) {
+        if (!k)
+            k = std::move(g);
+    });
+    return k;
+}
+
+void transaktionVerlangt(SQLite3Connection& db) {
+    if (!db.inTransaction())
+        throw std::logic_error("Kontakte: Schreiben nur in einer offenen Transaktion");
+}
+
+}  // namespace
+
+std::optional<Kontakt> kontaktMitNummer(SQLite3Connection& db, std::string_view nummer) {
+    return einer(db, Anweisungen::KontaktMitNummer, nummer);
+}
+
+std::optional<Kontakt> kontaktMitUid(SQLite3Connection& db, std::string_view uid) {
+    return einer(db, Anweisungen::KontaktMitUid, uid);
+}
+
+std::vector<Kontakt> alleKontakte(SQLite3Connection& db) {
+    std::vector<Kontakt> alle;
+    kontakteLesen(db, Anweisungen::KontakteNachNummer, std::nullopt,
+                  [&](Kontakt&& k) { alle.push_back(std::move(k)); });
+    return alle;
+}
+
+Angewendet karteAnwenden(SQLite3Connection& db, std::string_view vcard,
+                         const std::string& zeitstempel) {
+    transaktionVerlangt(db);
+    Gelesen g = vcardLesen(vcard);
+    if (!g.uebersprungen.empty())
+        throw LeseFehler(g.uebersprungen.front().zeile, g.uebersprungen.front().grund);
+    if (g.datensaetze.size() != 1)
+        throw LeseFehler(0, "Erwartet wird genau eine Karte, die Datei hat " +
+                                std::to_string(g.datensaetze.size()));
+    const Datensatz& d = g.datensaetze.front();
+    eigeneTabellenSichern(db);
+    Kontaktschreiber schreiber(db);
+    Angewendet a;
+    if (!d.uid.empty()) {
+        if (auto v = schreiber.mitUid(d.uid)) {
+            a.nummer = v->nummer;
+            a.uid = d.uid;
+            if (v->eintrag.gleicherInhalt(d.eintrag) && v->eigenschaften == d.eigenschaften)
+                return a;
+            schreiber.aktualisieren(v->rowid, d.eintrag, zeitstempel);
+            schreiber.eigenschaftenSetzen(v->rowid, d.eigenschaften);
+            a.was = Anwendung::Aktualisiert;
+            return a;
+        }
+    }
+    Vorbereitet frei(db, Anweisungen::NaechsteNummerGemerkt.sql);
+    frei.schritt();
+    a.nummer = std::to_string(frei.zahl(0));
+    frei.zuruecksetzen();
+    Vorbereitet einfuegen(db, Anweisungen::Einfuegen.sql);
+    const Eintrag& e = d.eintrag;
+    const std::string_view werte[] = {a.nummer,  e.vorname, e.nachname, e.wohnort,
+                                      e.strasse, e.email,   zeitstempel};
+    for (int i = 0; i < 7; ++i)
+        einfuegen.binden(i + 1, werte[i]);
+    einfuegen.schritt();
+    schreiber.neuemGeben(d.uid, d.eigenschaften);
+    a.was = Anwendung::Hinzugefuegt;
+    a.uid = d.uid;
+    if (a.uid.empty()) {
+        Vorbereitet uid(db, Anweisungen::UidDesNeuen.sql);
+        if (uid.schritt())
+            a.uid = uid.text(0);
+    }
+    return a;
+}
+
+bool kontaktLoeschen(SQLite3Connection& db, std::string_view uid) {
+    transaktionVerlangt(db);
+    eigeneTabellenSichern(db);
+    Vorbereitet loeschen(db, Anweisungen::LoeschenMitUid.sql);
+    loeschen.binden(1, uid);
+    loeschen.schritt();
+    return db.rowsChanged() > 0;
+}
+
+}  // namespace austausch

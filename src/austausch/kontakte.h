@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "eintrag.h"
+#include "vorbereitet.h"
+
+class SQLite3Connection;
+
+namespace austausch {
+
+// Entries as contacts, each with its lasting UID and its full vCard (the columns of Namen and
+// the content lines kept from the card it came from), for whatever keeps the address book in
+// step with another one, such as a phone or a server. No Qt, no file of its own: the caller
+// owns the connection and, where it writes, the transaction.
+
+struct Kontakt {
+    std::string nummer;
+    std::string uid;
+    std::string vcard;  // one card, CRLF, folded
+};
+
+// Reading needs every entry to have its UID: where the program's own tables are missing they
+// are set up first, inside the open transaction or in one of their own (a UID once handed out
+// must stay the entry's). Throw DatenbankFehler.
+std::optional<Kontakt> kontaktMitNummer(SQLite3Connection& db, std::string_view nummer);
+std::optional<Kontakt> kontaktMitUid(SQLite3Connection& db, std::string_view uid);
+// Ordered by number, as the export is.
+std::vector<Kontakt> alleKontakte(SQLite3Connection& db);
+
+enum class Anwendung { Hinzugefuegt, Aktualisiert, Unveraendert };
+struct Angewendet {
+    Anwendung was = Anwendung::Unveraendert;
+    std::string nummer;
+    std::string uid;
+};
+
+// Takes one vCard into the address book inside the caller's open write transaction (BEGIN
+// IMMEDIATE ... COMMIT): the entry with the card's UID is brought up to date, or a new entry is
+// added under the next free number, keeping the card's UID (a card without one gets a new
+// one). The entry keeps every line of the card its columns do not say; `zeitstempel`
+// ("DD.MM.YYYY hh:mm:ss") is its new stamp. Throws LeseFehler when the text is not exactly one
+// card that can become an entry, DatenbankFehler, and std::logic_error without a transaction.
+Angewendet karteAnwenden(SQLite3Connection& db, std::string_view vcard,
+                         const std::string& zeitstempel);
+
+// Deletes the entry with that UID inside the caller's open write transaction; false when no
+// entry has it.
+bool kontaktLoeschen(SQLite3Connection& db, std::string_view uid);
+
+// The statements that write an entry's identity and kept lines, prepared once for many
+// records: inside an open write transaction, on a file whose own tables are set up.
+class Kontaktschreiber {
+  public:
+    explicit Kontaktschreiber(SQLite3Connection& db);
+
+    struct Vorhanden {
+        std::int64_t rowid = 0;
+        std::string nummer;
+        Eintrag eintrag;  // the five texts
+        std::string eigenschaften;
+    };
+    std::optional<Vorhanden> mitUid(std::string_view uid);
+    std::string eigenschaftenVon(std::int64_t rowid);
+    // The five texts and the stamp.
+    void aktualisieren(std::int64_t rowid, const Eintrag& e, std::string_view datum);
+    void eigenschaftenSetzen(std::int64_t rowid, std::string_view eigenschaften);
+    // For the entry the last insert made: the UID, unless empty, and the kept lines.
+    void neuemGeben(std::string_view uid, std::string_view eigenschaften);
+
+  private:
+    Vorbereitet mitUid_;
+    Vorbereitet eigenschaftenVon_;
+    Vorbereitet aktualisieren_;
+    Vorbereitet eigenschaftenSetzen_;
+    Vorbereitet neuem_;
+};
+
+}  // namespace austausch
