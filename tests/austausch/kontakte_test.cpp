@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -71,6 +73,14 @@ class Kontakte : public ::testing::TestWithParam<Schema> {
         SQLite3Connection db;
         db.setDatabaseName(datei);
         exportieren(db, ziel, Format::VCard, false, 0600);
+        // Kept for a person to read the card's way through, when asked for.
+        if (const char* weg = std::getenv("KONTAKTE_WEG")) {
+            std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            std::replace(name.begin(), name.end(), '/', '-');
+            std::filesystem::copy_file(
+                ziel, std::string(weg) + "/" + name + "-" + std::to_string(exporte) + ".vcf",
+                std::filesystem::copy_options::overwrite_existing);
+        }
         return lesen(ziel);
     }
     testhilfen::TempVerzeichnis ordner;
