@@ -65,7 +65,7 @@ Bericht importAufruf(const std::string& quelle, const std::string& datei,
         const std::string zeile = e.zeile() > 0 ? ", Zeile " + std::to_string(e.zeile()) : "";
         return BefehlsFehler(inAnfuehrung(quelle) + zeile + ": " + e.what() + nichts);
     };
-    std::string text;
+    Quelltext text;
     try {
         text = quelleLesen(quelle);
     } catch (const LeseFehler& e) {

@@ -5,9 +5,11 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "eintrag.h"
@@ -37,9 +39,24 @@ class ZielVorhanden : public DateiFehler {
     using DateiFehler::DateiFehler;
 };
 
+// A file's text. The buffer is not cleared before the file is read into it: for a large import
+// that clearing was a twentieth of the time.
+class Quelltext {
+  public:
+    Quelltext() = default;
+    Quelltext(std::unique_ptr<char[]> puffer, std::size_t laenge)
+        : puffer_(std::move(puffer)), laenge_(laenge) {}
+    std::string_view text() const { return {puffer_.get(), laenge_}; }
+    operator std::string_view() const { return text(); }
+
+  private:
+    std::unique_ptr<char[]> puffer_;
+    std::size_t laenge_ = 0;
+};
+
 // The text of the file (UTF-16 turned into UTF-8); throws DateiFehler, or LeseFehler for an
 // empty file.
-std::string quelleLesen(const std::filesystem::path& quelle);
+Quelltext quelleLesen(const std::filesystem::path& quelle);
 // Hands the records of the text to `leser`; throws LeseFehler.
 void lesen(std::string_view text, Format format, Leser& leser);
 // Reads and parses the file; throws DateiFehler or LeseFehler.

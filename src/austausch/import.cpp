@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "anweisungen.h"
 #include "austausch.h"
@@ -60,6 +61,15 @@ class Schluesseltabelle {
         einordnen({static_cast<std::uint32_t>(k >> 32), zeile, rowid});
         ++belegt_;
     }
+    // Room for n rows at once: growing keeps the old and the new table side by side, half as
+    // much again as the table itself at the moment of the peak.
+    void reservieren(std::size_t n) {
+        int bits = std::max(bits_, 10);
+        while ((std::size_t{1} << bits) < 2 * n)
+            ++bits;
+        if (bits != bits_)
+            umziehen(bits);
+    }
     // Calls f(rowid, zeile) for every row under k until f returns true. Only half of a row's
     // key is kept: a hit is a candidate, which f confirms.
     template <typename F>
@@ -90,9 +100,10 @@ class Schluesseltabelle {
             i = (i + 1) & maske();
         plaetze_[i] = p;
     }
-    void wachsen() {
+    void wachsen() { umziehen(plaetze_.empty() ? 10 : bits_ + 1); }
+    void umziehen(int bits) {
         std::vector<Platz> alt = std::move(plaetze_);
-        bits_ = alt.empty() ? 10 : bits_ + 1;
+        bits_ = bits;
         plaetze_.assign(std::size_t{1} << bits_, Platz{});
         for (const Platz& p : alt)
             if (p.zeile >= 0)
@@ -134,6 +145,14 @@ class Importeur : public Leser {
         // Only the keys and rowids of the rows already there are kept; a record whose key
         // matches is compared with those rows by rowid, so that a large address book is neither
         // held in memory nor scanned once per record.
+        {
+            Vorbereitet anzahl(db, Anweisungen::AnzahlZeilen.sql);
+            anzahl.schritt();
+            const auto zeilen = static_cast<std::size_t>(anzahl.zahl(0));
+            schluessel_.reservieren(zeilen);
+            if (eigeneNummernErlaubt_)
+                nummern_.reserve(zeilen);
+        }
         Vorbereitet alle(db, Anweisungen::ZeilenMitRowid.sql);
         // The rowid comes first, then the columns in table order.
         const auto spalte = [&alle](Spalte s) { return alle.text(1 + static_cast<int>(s)); };
@@ -141,8 +160,9 @@ class Importeur : public Leser {
             schluessel_.eintragen(schluessel(inhaltVon(spalte)), alle.zahl(0), 0);
             if (eigeneNummernErlaubt_)
                 if (const auto n = ganzeZahl(spalte(Spalte::ID)))
-                    nummern_.insert(*n);
+                    nummern_.push_back(*n);
         }
+        std::sort(nummern_.begin(), nummern_.end());
     }
 
     void kopf(bool eigeneDatei, const std::string& hinweis) override {
@@ -235,7 +255,7 @@ class Importeur : public Leser {
             // Our own file keeps its numbers only as a whole: all whole numbers, none twice,
             // none in use.
             const auto n = ganzeZahl(e.nummer);
-            if (!n || nummern_.count(*n) || !genommen_.insert(*n).second)
+            if (!n || std::binary_search(nummern_.begin(), nummern_.end(), *n) || !nehmen(*n))
                 throw NummernBelegt{};
             nummerNeu = e.nummer;
         } else {
@@ -276,6 +296,16 @@ class Importeur : public Leser {
     ImportErgebnis ergebnis;
 
   private:
+    // False if the file gave this number before. Our own files list their numbers in ascending
+    // order, which a sorted list holds in an eighth of a hash set's memory; the rest go to a set.
+    bool nehmen(std::int64_t n) {
+        if (genommenAufsteigend_.empty() || n > genommenAufsteigend_.back()) {
+            genommenAufsteigend_.push_back(n);
+            return true;
+        }
+        return !std::binary_search(genommenAufsteigend_.begin(), genommenAufsteigend_.end(), n) &&
+               genommenUebrige_.insert(n).second;
+    }
     void melden(Uebersprungen u, Art art) {
         if (++ergebnis.jeArt[static_cast<std::size_t>(art)] <= behalten_)
             ergebnis.uebersprungen.push_back(std::move(u));
@@ -289,8 +319,9 @@ class Importeur : public Leser {
     Vorbereitet gleich_;  // by position: the rowid, then the content texts in table order
     Vorbereitet einfuegen_;
     Schluesseltabelle schluessel_;
-    std::unordered_set<std::int64_t> nummern_;
-    std::unordered_set<std::int64_t> genommen_;
+    std::vector<std::int64_t> nummern_;  // sorted: a third of a hash set's memory
+    std::vector<std::int64_t> genommenAufsteigend_;
+    std::unordered_set<std::int64_t> genommenUebrige_;
     std::int64_t naechste_ = 0;
     std::string nummerText_;
     Kontaktschreiber kontakte_;

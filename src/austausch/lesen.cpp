@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include "austausch.h"
 #include "csv.h"
@@ -30,7 +32,7 @@ std::optional<Format> formatAusEndung(const fs::path& datei) {
 
 namespace {
 
-std::string dateiLesen(const fs::path& quelle) {
+Quelltext dateiLesen(const fs::path& quelle) {
     const char* const nichtLesbar = "kann nicht gelesen werden";
     // Without O_NONBLOCK a FIFO would block the open until a writer comes.
     const int fd = ::open(quelle.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -49,14 +51,18 @@ std::string dateiLesen(const fs::path& quelle) {
     if (!S_ISREG(info.st_mode))
         throw DateiFehler(text::inAnfuehrung(quelle.string()) + " " + nichtLesbar +
                           ": keine gewöhnliche Datei");
-    std::string text;
     // Files in /proc report size 0 and still have content; they are read to their end too.
-    text.resize(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t groesse = static_cast<std::size_t>(info.st_size) + 1;
+    auto puffer = std::make_unique_for_overwrite<char[]>(groesse);
     std::size_t gelesen = 0;
     for (;;) {
-        if (gelesen == text.size())
-            text.resize(text.size() * 2);
-        const ssize_t n = ::read(fd, text.data() + gelesen, text.size() - gelesen);
+        if (gelesen == groesse) {
+            auto groesser = std::make_unique_for_overwrite<char[]>(2 * groesse);
+            std::memcpy(groesser.get(), puffer.get(), gelesen);
+            puffer = std::move(groesser);
+            groesse *= 2;
+        }
+        const ssize_t n = ::read(fd, puffer.get() + gelesen, groesse - gelesen);
         if (n > 0)
             gelesen += static_cast<std::size_t>(n);
         else if (n == 0)
@@ -64,25 +70,27 @@ std::string dateiLesen(const fs::path& quelle) {
         else if (errno != EINTR)
             dateiFehler(quelle, nichtLesbar, errno);
     }
-    text.resize(gelesen);
-    return text;
+    return Quelltext(std::move(puffer), gelesen);
 }
 
 }  // namespace
 
-std::string quelleLesen(const fs::path& quelle) {
-    std::string text = dateiLesen(quelle);
+Quelltext quelleLesen(const fs::path& quelle) {
+    Quelltext datei = dateiLesen(quelle);
+    const std::string_view text = datei;
     // An empty file is more likely a failed download than an empty address book.
     if (text.empty() || text == "\xEF\xBB\xBF")
         throw LeseFehler(0, "Die Datei ist leer");
     // Some Windows programs write UTF-16 with a byte-order mark.
     if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
-        auto utf8 = nachUtf8(text, "UTF-16");
+        const auto utf8 = nachUtf8(text, "UTF-16");
         if (!utf8)
             throw LeseFehler(0, "Text ist kein gültiges UTF-16");
-        text = std::move(*utf8);
+        auto puffer = std::make_unique_for_overwrite<char[]>(utf8->size());
+        std::memcpy(puffer.get(), utf8->data(), utf8->size());
+        return Quelltext(std::move(puffer), utf8->size());
     }
-    return text;
+    return datei;
 }
 
 void lesen(std::string_view text, Format format, Leser& leser) {
@@ -93,7 +101,7 @@ void lesen(std::string_view text, Format format, Leser& leser) {
 }
 
 Gelesen einlesen(const fs::path& quelle, Format format) {
-    const std::string text = quelleLesen(quelle);
+    const Quelltext text = quelleLesen(quelle);
     Sammler sammler;
     lesen(text, format, sammler);
     return std::move(sammler.gelesen);

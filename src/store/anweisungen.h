@@ -382,6 +382,7 @@ inline constexpr Anweisung KontakteUebrige{FesterText<&erzeugt::kontakteUebrige>
                                            Spalten + 2};
 // Every row with its rowid first, so that the import can come back to one row by rowid.
 inline constexpr Anweisung ZeilenMitRowid{"SELECT rowid, * FROM Namen", Spalten + 1};
+inline constexpr Anweisung AnzahlZeilen{"SELECT count(*) FROM Namen", 1};
 inline constexpr const char* Rowid = ":rowid";
 // The number of the row with that rowid when its content columns read as the given texts
 // (NULL as ""): a lookup by rowid, not a scan of the table.

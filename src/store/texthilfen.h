@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -9,17 +8,26 @@
 // for ASCII letters only: names of file endings, vCard properties and character sets are ASCII.
 namespace text {
 
+// Not the C library's toupper: that follows the process's locale, which the window sets, and it
+// is a call per byte where the readers compare names on every line.
+constexpr char gross(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char klein(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 inline std::string gross(std::string_view s) {
     std::string g(s);
-    std::transform(g.begin(), g.end(), g.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    for (char& c : g)
+        c = gross(c);
     return g;
 }
 
 inline std::string klein(std::string_view s) {
     std::string k(s);
-    std::transform(k.begin(), k.end(), k.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (char& c : k)
+        c = klein(c);
     return k;
 }
 
@@ -32,10 +40,8 @@ inline std::string_view ohneRand(std::string_view s) {
 }
 
 inline bool gleichOhneFall(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return gross(x) == gross(y); });
 }
 
 // A file name or value as the messages quote it.

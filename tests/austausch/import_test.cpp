@@ -168,6 +168,8 @@ TEST_P(ImportTest, EigeneCsvMitBelegterNummerBekommtNeueNummern) {
         {"Nummer belegt", {{"7", "Max", "Ernst", "", "", "", ""}}, {"3", "7"}, "8"},
         {"Nummer mit führender Null", {{"3", "Max", "Ernst", "", "", "", ""}}, {"003", "9"}, "4"},
         {"Nummer doppelt in der Datei", {}, {"5", "5"}, "1"},
+        {"Nummer doppelt, nicht aufsteigend", {}, {"9", "3", "9"}, "1"},
+        {"Nummer doppelt nach einer kleineren", {}, {"9", "3", "3"}, "1"},
         {"keine ganze Zahl", {}, {"5", "x"}, "1"},
         {"leere Nummer", {{"2", "Max", "Ernst", "", "", "", ""}}, {"", "9"}, "3"},
     };
@@ -175,20 +177,39 @@ TEST_P(ImportTest, EigeneCsvMitBelegterNummerBekommtNeueNummern) {
         SCOPED_TRACE(f.was);
         std::filesystem::remove(datei);
         erzeuge(f.vorhanden);
-        const ImportErgebnis e =
-            importiere(gelesenAus({{f.nummern[0], "A", "", "", "", "", "01.01.2001 01:01:01"},
-                                   {f.nummern[1], "B", "", "", "", "", "02.02.2002 02:02:02"}},
-                                  true));
+        std::vector<Eintrag> datensaetze;
+        std::vector<Zeile> erwartet;
+        const auto n = std::stoi(f.erste);
+        for (std::size_t i = 0; i < f.nummern.size(); ++i) {
+            const std::string name(1, static_cast<char>('A' + i));
+            const std::string stempel = "0" + std::to_string(i + 1) + ".01.2001 01:01:01";
+            datensaetze.push_back({f.nummern[i], name, "", "", "", "", stempel});
+            erwartet.push_back(
+                {std::to_string(n + static_cast<int>(i)), name, "", "", "", "", stempel});
+        }
+        const ImportErgebnis e = importiere(gelesenAus(datensaetze, true));
         EXPECT_TRUE(e.neuNummeriert);
         EXPECT_EQ(e.ersteNummer, f.erste);
         const auto z = testhilfen::zeilen(datei);
-        ASSERT_EQ(z.size(), f.vorhanden.size() + 2);
-        const auto n = std::stoi(f.erste);
-        EXPECT_EQ(z[z.size() - 2],
-                  (Zeile{std::to_string(n), "A", "", "", "", "", "01.01.2001 01:01:01"}));
-        EXPECT_EQ(z.back(),
-                  (Zeile{std::to_string(n + 1), "B", "", "", "", "", "02.02.2002 02:02:02"}));
+        ASSERT_EQ(z.size(), f.vorhanden.size() + erwartet.size());
+        EXPECT_EQ(std::vector<Zeile>(z.end() - static_cast<std::ptrdiff_t>(erwartet.size()), z.end()),
+                  erwartet);
     }
+}
+
+TEST_P(ImportTest, EigeneCsvMitFreienNummernInBeliebigerFolgeBehaeltSie) {
+    erzeuge({});
+    const ImportErgebnis e =
+        importiere(gelesenAus({{"9", "A", "", "", "", "", ""}, {"3", "B", "", "", "", "", ""},
+                               {"5", "C", "", "", "", "", ""}, {"12", "D", "", "", "", "", ""}},
+                              true));
+    EXPECT_FALSE(e.neuNummeriert);
+    EXPECT_EQ(e.hinzugefuegt, 4);
+    std::vector<std::string> nummern;
+    for (const Zeile& z : testhilfen::zeilen(datei))
+        nummern.push_back(z[0]);
+    std::sort(nummern.begin(), nummern.end());
+    EXPECT_EQ(nummern, (std::vector<std::string>{"12", "3", "5", "9"}));
 }
 
 TEST_P(ImportTest, CsvRundreiseGibtJedeZeileGenauZurueck) {
