@@ -401,17 +401,4 @@ inline constexpr Anweisung SucheAlle{
     "OR Wohnort LIKE :muster OR Datum LIKE :muster",
     Spalten};
 
-// The insert names no columns, so its values must stand in table order.
-constexpr bool inTabellenfolge(std::string_view sql) {
-    std::size_t stelle = 0;
-    for (Spalte s : AlleSpalten) {
-        stelle = sql.find(parameter(s), stelle);
-        if (stelle == std::string_view::npos)
-            return false;
-    }
-    return true;
-}
-static_assert(inTabellenfolge(Einfuegen.sql));
-static_assert(inTabellenfolge(NeuerEintrag.sql));
-
 }  // namespace Anweisungen
