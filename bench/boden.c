@@ -134,7 +134,7 @@ static int ziffern(const char* s, size_t n) {
     return 1;
 }
 
-static void vcardEintrag(const char* f[7], const size_t l[7]) {
+static void vcardEintrag(const char* f[8], const size_t l[8]) {
     static Puffer z;
     anhs(&aus, "BEGIN:VCARD\r\nVERSION:3.0\r\n");
     anhs(&z, "N:");
@@ -186,6 +186,11 @@ static void vcardEintrag(const char* f[7], const size_t l[7]) {
         anh(&z, d + 11, 8);
         gefaltet(&z);
     }
+    if (l[7]) {
+        anhs(&z, "UID:");
+        maskiert(&z, f[7], l[7]);
+        gefaltet(&z);
+    }
     anhs(&aus, "END:VCARD\r\n");
 }
 
@@ -199,15 +204,19 @@ static int exportieren(int vcf, const char* ziel, const char* datei) {
     if (ausgabe < 0)
         sterben("mkstemp", NULL);
     if (!vcf)
-        anhs(&aus, "\xEF\xBB\xBFID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum\r\n");
+        anhs(&aus, "\xEF\xBB\xBFID;Vorname;Nachname;Wohnort;Strasse;EMail;Datum;UID\r\n");
     sqlite3_stmt* st;
-    if (sqlite3_prepare_v2(db, "SELECT * FROM Namen ORDER BY ID", -1, &st, NULL) != SQLITE_OK)
+    /* The program's export has set up the UIDs before the floor runs on the same book. */
+    if (sqlite3_prepare_v2(db,
+                           "SELECT Namen.*, coalesce(UID, '') FROM Namen LEFT JOIN Kontaktdaten "
+                           "ON Kontaktdaten.Nummer = +Namen.ID ORDER BY ID",
+                           -1, &st, NULL) != SQLITE_OK)
         sterben("prepare", db);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const char* f[7];
-        size_t l[7];
-        for (int i = 0; i < 7; ++i) {
+        const char* f[8];
+        size_t l[8];
+        for (int i = 0; i < 8; ++i) {
             f[i] = (const char*)sqlite3_column_text(st, i);
             l[i] = (size_t)sqlite3_column_bytes(st, i);
             if (!f[i])
@@ -216,7 +225,7 @@ static int exportieren(int vcf, const char* ziel, const char* datei) {
         if (vcf) {
             vcardEintrag(f, l);
         } else {
-            for (int i = 0; i < 7; ++i) {
+            for (int i = 0; i < 8; ++i) {
                 if (i)
                     anhc(&aus, ';');
                 csvFeld(f[i], l[i]);
@@ -333,13 +342,14 @@ static void csvLesen(const char* p, const char* ende) {
     if (!p)
         return;
     ++p;
-    Puffer felder[7] = {{0}};
+    /* The eighth column, UID, is read and not kept. */
+    Puffer felder[8] = {{0}};
     while (p < ende) {
         int feld = 0;
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < 8; ++i)
             felder[i].n = 0;
         for (;;) {
-            Puffer* b = &felder[feld < 7 ? feld : 6];
+            Puffer* b = &felder[feld < 8 ? feld : 7];
             if (p < ende && *p == '"') {
                 ++p;
                 for (;;) {
