@@ -97,10 +97,11 @@ void Verbindung::adressePruefen(const std::string& url) {
 
 Verbindung::Verbindung() {
     static Globales globales;
+    // Before the handle: a refusal thrown after it would leave the handle to no destructor.
+    netrc_ = netrcPruefen();
     curl_ = curl_easy_init();
     if (!curl_)
         throw NetzFehler("Die Netzbibliothek curl kann nicht starten.");
-    netrc_ = netrcPruefen();
 }
 
 Verbindung::~Verbindung() {
