@@ -79,6 +79,18 @@ struct Spaltenwerte : std::array<T, SpaltenZahl> {
     const T& operator[](Spalte s) const { return (*this)[static_cast<std::size_t>(s)]; }
 };
 
+#if defined(__clang__) && defined(_GLIBCXX_RELEASE) && _GLIBCXX_RELEASE < 13
+// clang cannot evaluate libstdc++ 12's std::string at compile time. The fuzzing build (clang)
+// compiles only the readers and writers, which need the texts at run time only: made once at
+// start-up.
+template <std::string (*Erzeuger)()>
+struct FesterText {
+    static inline const char* const text = [] {
+        static const std::string s = Erzeuger();
+        return s.c_str();
+    }();
+};
+#else
 // A text made at compile time by `Erzeuger`, kept as a constant with static storage, so that
 // statements built from the table above are as fixed as written ones.
 template <std::string (*Erzeuger)()>
@@ -96,6 +108,7 @@ struct FesterText {
     }();
     static constexpr const char* text = zeichen.data();
 };
+#endif
 
 // The columns joined by `trenner`, each as `teil` makes it, for those `nehmen` accepts.
 template <class Teil, class Nehmen>
