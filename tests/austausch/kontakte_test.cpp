@@ -24,13 +24,6 @@ namespace {
 const std::string Stempel = "14.12.2026 11:30:00";
 const std::string Daten = AUSTAUSCH_DATEN;
 
-std::string lesen(const std::string& pfad) {
-    std::ifstream ein(pfad, std::ios::binary);
-    std::ostringstream s;
-    s << ein.rdbuf();
-    return s.str();
-}
-
 // The content lines of one card, unfolded, sorted: what must come back, order and folding aside.
 std::vector<std::string> eigenschaften(const std::string& karte) {
     std::vector<std::string> zeilen;
@@ -81,7 +74,7 @@ class Kontakte : public ::testing::TestWithParam<Schema> {
                 ziel, std::string(weg) + "/" + name + "-" + std::to_string(exporte) + ".vcf",
                 std::filesystem::copy_options::overwrite_existing);
         }
-        return lesen(ziel);
+        return testhilfen::dateiLesen(ziel);
     }
     testhilfen::TempVerzeichnis ordner;
     std::string datei = ordner.datei("Adressen.db");
@@ -98,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(BeideTabellen, Kontakte,
 // A phone's card comes back with every property; a change in the window rewrites exactly the
 // properties the entry's columns feed and keeps the rest.
 TEST_P(Kontakte, ReicheKarteKommtDurchImportFensterUndExportUnverlorenZurueck) {
-    const std::string karte = lesen(Daten + "/reich.vcf");
+    const std::string karte = testhilfen::dateiLesen(Daten + "/reich.vcf");
     {
         SQLite3Connection db;
         db.setDatabaseName(datei);
@@ -153,7 +146,7 @@ TEST_P(Kontakte, AbgleichLiestWendetKartenAnUndLoeschtNachUid) {
     EXPECT_EQ(kontaktMitNummer(db, "1")->uid, anfangs[0].uid);
     EXPECT_FALSE(kontaktMitNummer(db, "01").has_value());
 
-    const std::string karte = lesen(Daten + "/reich.vcf");
+    const std::string karte = testhilfen::dateiLesen(Daten + "/reich.vcf");
     EXPECT_THROW(karteAnwenden(db, karte, Stempel), std::logic_error) << "needs a transaction";
     db.execute("BEGIN IMMEDIATE");
     const Angewendet neu = karteAnwenden(db, karte, Stempel);

@@ -25,17 +25,6 @@ namespace testhilfen {
 
 namespace {
 
-std::string lesen(const std::string& p) {
-    std::ifstream ein(p, std::ios::binary);
-    std::ostringstream s;
-    s << ein.rdbuf();
-    return s.str();
-}
-
-void schreiben(const std::string& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-}
-
 int freierPort() {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -58,15 +47,16 @@ Radicale::Radicale() : port_(freierPort()) {
         if (std::system(befehl.c_str()) != 0)
             throw std::runtime_error("htpasswd");
     }
-    schreiben(ordner_.datei("config"),
-              "[server]\nhosts = 127.0.0.1:" + std::to_string(port_) +
-                  "\n[auth]\ntype = htpasswd\nhtpasswd_filename = " + users +
-                  "\nhtpasswd_encryption = bcrypt\n[rights]\ntype = owner_only\n"
-                  "[storage]\nfilesystem_folder = " + ordner_.datei("sammlungen") +
-                  "\n[logging]\nlevel = warning\n");
+    testhilfen::dateiSchreiben(ordner_.datei("config"),
+                               "[server]\nhosts = 127.0.0.1:" + std::to_string(port_) +
+                                   "\n[auth]\ntype = htpasswd\nhtpasswd_filename = " + users +
+                                   "\nhtpasswd_encryption = bcrypt\n[rights]\ntype = owner_only\n"
+                                   "[storage]\nfilesystem_folder = " +
+                                   ordner_.datei("sammlungen") + "\n[logging]\nlevel = warning\n");
     fs::create_directory(ordner_.datei("heim"));
-    schreiben(ordner_.datei("heim/.netrc"), "machine 127.0.0.1 login anna password geheim\n"
-                                               "machine 127.0.0.1 login bert password bertpw\n");
+    testhilfen::dateiSchreiben(ordner_.datei("heim/.netrc"),
+                               "machine 127.0.0.1 login anna password geheim\n"
+                               "machine 127.0.0.1 login bert password bertpw\n");
     ::chmod(ordner_.datei("heim/.netrc").c_str(), 0600);
     ::setenv("HOME", ordner_.datei("heim").c_str(), 1);
     verbindung_.emplace();
@@ -87,7 +77,8 @@ Radicale::Radicale() : port_(freierPort()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
-    throw std::runtime_error("Radicale startet nicht: " + lesen(ordner_.datei("log")));
+    throw std::runtime_error("Radicale startet nicht: " +
+                             testhilfen::dateiLesen(ordner_.datei("log")));
 }
 
 Radicale::~Radicale() {
@@ -114,14 +105,17 @@ std::string Radicale::sammlung(const std::string& name, const std::string& benut
 
 Vdirsyncer::Vdirsyncer(const std::string& url) {
     fs::create_directories(ordner_.datei("karten"));
-    schreiben(ordner_.datei("config"),
-              "[general]\nstatus_path = \"" + ordner_.datei("status") + "\"\n"
-              "[pair buch]\na = \"lokal\"\nb = \"server\"\ncollections = null\n"
-              "conflict_resolution = \"a wins\"\n"
-              "[storage lokal]\ntype = \"filesystem\"\npath = \"" + ordner_.datei("karten") +
-              "\"\nfileext = \".vcf\"\n"
-              "[storage server]\ntype = \"carddav\"\nurl = \"" + url +
-              "\"\nusername = \"anna\"\npassword = \"geheim\"\n");
+    testhilfen::dateiSchreiben(
+        ordner_.datei("config"),
+        "[general]\nstatus_path = \"" + ordner_.datei("status") +
+            "\"\n"
+            "[pair buch]\na = \"lokal\"\nb = \"server\"\ncollections = null\n"
+            "conflict_resolution = \"a wins\"\n"
+            "[storage lokal]\ntype = \"filesystem\"\npath = \"" +
+            ordner_.datei("karten") +
+            "\"\nfileext = \".vcf\"\n"
+            "[storage server]\ntype = \"carddav\"\nurl = \"" +
+            url + "\"\nusername = \"anna\"\npassword = \"geheim\"\n");
 }
 
 void Vdirsyncer::sync() {
@@ -132,13 +126,13 @@ void Vdirsyncer::sync() {
         befehl += vorn + "discover && ";
     befehl += vorn + "sync) >'" + ordner_.datei("log") + "' 2>&1 </dev/null";
     if (std::system(befehl.c_str()) != 0)
-        throw std::runtime_error("vdirsyncer: " + lesen(ordner_.datei("log")));
+        throw std::runtime_error("vdirsyncer: " + testhilfen::dateiLesen(ordner_.datei("log")));
 }
 
 std::multiset<std::string> Vdirsyncer::inhalt() const {
     std::multiset<std::string> s;
     for (const auto& e : fs::directory_iterator(karten())) {
-        const auto i = abgleich::karteLesen(lesen(e.path()));
+        const auto i = abgleich::karteLesen(testhilfen::dateiLesen(e.path()));
         s.insert(i ? i->eintrag.vorname + "|" + i->eintrag.nachname + "|" + i->eintrag.wohnort +
                          "|" + i->eintrag.strasse + "|" + i->eintrag.email
                    : "(unlesbar)");
@@ -148,7 +142,7 @@ std::multiset<std::string> Vdirsyncer::inhalt() const {
 
 fs::path Vdirsyncer::dateiVon(const std::string& nachname) const {
     for (const auto& e : fs::directory_iterator(karten())) {
-        const auto i = abgleich::karteLesen(lesen(e.path()));
+        const auto i = abgleich::karteLesen(testhilfen::dateiLesen(e.path()));
         if (i && i->eintrag.nachname == nachname)
             return e.path();
     }

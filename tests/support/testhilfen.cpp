@@ -1,4 +1,6 @@
 #include "testhilfen.h"
+#include <fstream>
+#include <sstream>
 
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -172,6 +174,17 @@ std::string gefaltet(std::string_view utf8) {
         aus.append(bytes, static_cast<std::size_t>(n));
     }
     return aus;
+}
+
+std::string dateiLesen(const std::string& pfad) {
+    std::ifstream ein(pfad, std::ios::binary);
+    std::ostringstream s;
+    s << ein.rdbuf();
+    return s.str();
+}
+
+void dateiSchreiben(const std::string& pfad, const std::string& text) {
+    std::ofstream(pfad, std::ios::binary) << text;
 }
 
 }  // namespace testhilfen

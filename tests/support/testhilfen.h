@@ -92,6 +92,10 @@ void erzeugeDatenbank(const std::string& datei, Schema schema, std::size_t anzah
 
 // Every row of Namen, each column as text (NULL as ""), in rowid order.
 std::vector<Zeile> zeilen(const std::string& datei);
+
+// A file's bytes, and a file made of these bytes.
+std::string dateiLesen(const std::string& pfad);
+void dateiSchreiben(const std::string& pfad, const std::string& text);
 // The rows of a query, every column as text.
 std::vector<std::vector<std::string>> abfrage(const std::string& datei, const std::string& sql);
 

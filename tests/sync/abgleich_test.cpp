@@ -31,17 +31,6 @@ using testhilfen::Zeile;
 
 namespace {
 
-std::string lesen(const fs::path& p) {
-    std::ifstream ein(p, std::ios::binary);
-    std::ostringstream s;
-    s << ein.rdbuf();
-    return s.str();
-}
-
-void schreiben(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-}
-
 struct Lauf {
     int status = -1;
     std::string aus, fehler;
@@ -74,8 +63,8 @@ Lauf programm(const std::vector<std::string>& argumente,
     ::waitpid(pid, &status, 0);
     Lauf l;
     l.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    l.aus = lesen(aus);
-    l.fehler = lesen(fehler);
+    l.aus = testhilfen::dateiLesen(aus);
+    l.fehler = testhilfen::dateiLesen(fehler);
     return l;
 }
 
@@ -138,8 +127,9 @@ std::string karteMit(const std::string& uid, const std::string& rumpf) {
 }
 
 void anderenLegtAn(const std::string& sammlung, const std::string& uid, const std::string& rumpf) {
-    const auto a = server->verbindung().anfrage("PUT", sammlung + uid + ".vcf", karteMit(uid, rumpf),
-                                                {"Content-Type: text/vcard", "If-None-Match: *"});
+    const auto a =
+        server->verbindung().anfrage("PUT", sammlung + uid + ".vcf", karteMit(uid, rumpf),
+                                     {"Content-Type: text/vcard", "If-None-Match: *"});
     ASSERT_EQ(a.status, 201);
 }
 
@@ -158,8 +148,9 @@ void anderenAendert(const std::string& sammlung, const std::string& nachname,
     const auto pos = k.text.find(alt);
     ASSERT_NE(pos, std::string::npos) << k.text;
     k.text.replace(pos, alt.size(), neu);
-    const auto a = server->verbindung().anfrage("PUT", abgleich::aufloesen(sammlung, href), k.text,
-                                                {"Content-Type: text/vcard", "If-Match: " + k.etag});
+    const auto a =
+        server->verbindung().anfrage("PUT", abgleich::aufloesen(sammlung, href), k.text,
+                                     {"Content-Type: text/vcard", "If-Match: " + k.etag});
     ASSERT_EQ(a.status / 100, 2);
 }
 
@@ -181,7 +172,8 @@ abgleich::Ergebnis abgleichen(const std::string& datei, const std::string& url =
 const std::vector<Zeile> Drei = {
     {"1", "Anna", "Berg", "10115 Berlin", "Lindenweg 3", "anna@example.org", "07.02.2018 14:03:59"},
     {"2", "Jörg", "Schäfer", "80331 München", "", "", "07.02.2018 14:05:10"},
-    {"3", "Zoë", "Öztürk", "50667 Köln", "Hohe Straße 1; Hof", "zoe@example.de", "01.03.2019 10:00:00"}};
+    {"3", "Zoë", "Öztürk", "50667 Köln", "Hohe Straße 1; Hof", "zoe@example.de",
+     "01.03.2019 10:00:00"}};
 
 // Two address books on one collection, as a desk and a laptop would have it.
 class Abgleich : public ::testing::Test {
@@ -230,12 +222,14 @@ TEST_F(Abgleich, AenderungenBeiderSeitenAnVerschiedenenEigenschaftenWerdenZusamm
 
 TEST_F(Abgleich, DieselbeEigenschaftAufBeidenSeitenGeaendertDieNeuereGiltDieAndereBleibtBewahrt) {
     // Here changed later than the server's card says: the address book wins.
-    testhilfen::sql(a, "UPDATE Namen SET EMail = 'hier@example.org', Datum = '01.01.2030 10:00:00' "
-                       "WHERE Nachname = 'Berg'");
+    testhilfen::sql(a,
+                    "UPDATE Namen SET EMail = 'hier@example.org', Datum = '01.01.2030 10:00:00' "
+                    "WHERE Nachname = 'Berg'");
     anderenAendert(url, "Berg", "anna@example.org", "dort@example.org");
     // There changed later (REV): the server wins.
-    testhilfen::sql(a, "UPDATE Namen SET Wohnort = '80331 Hier', Datum = '01.01.2001 10:00:00' "
-                       "WHERE Nachname = 'Schäfer'");
+    testhilfen::sql(a,
+                    "UPDATE Namen SET Wohnort = '80331 Hier', Datum = '01.01.2001 10:00:00' "
+                    "WHERE Nachname = 'Schäfer'");
     anderenAendert(url, "Schäfer", "München", "Dort");
     anderenAendert(url, "Schäfer", "REV:", "REV:2029-01-01T00:00:00Z\r\nX-ALT-REV:");
     const auto e = abgleichen(a);
@@ -267,8 +261,9 @@ TEST_F(Abgleich, LoeschungenGehenInBeideRichtungenEineAenderungHolteinenGeloesch
     EXPECT_EQ(e.zurueck, 1);
     abgleichen(a);
     gleich();
-    EXPECT_EQ(buchInhalt(a), (std::multiset<std::string>{
-                                 "Zoe|Öztürk|50667 Köln|Hohe Straße 1; Hof|zoe@example.de"}));
+    EXPECT_EQ(
+        buchInhalt(a),
+        (std::multiset<std::string>{"Zoe|Öztürk|50667 Köln|Hohe Straße 1; Hof|zoe@example.de"}));
 }
 
 TEST(AbgleichGrenzen, WerMehrAlsDieHaelfteLoeschenWuerdeHaeltAnBisForce) {
@@ -354,8 +349,9 @@ TEST(AbgleichGrenzen, EinEintragVomServerBekommtNieDieNummerEinesGeloeschten) {
     testhilfen::sql(datei, "DELETE FROM Namen WHERE ID = 3");
     anderenLegtAn(url, "neu-1", "N:Neu;Nina;;;\r\nFN:Nina Neu\r\n");
     abgleichen(datei);
-    EXPECT_EQ(testhilfen::abfrage(datei, "SELECT ID, Nachname FROM Namen ORDER BY ID"),
-              (std::vector<std::vector<std::string>>{{"1", "Berg"}, {"2", "Schäfer"}, {"4", "Neu"}}));
+    EXPECT_EQ(
+        testhilfen::abfrage(datei, "SELECT ID, Nachname FROM Namen ORDER BY ID"),
+        (std::vector<std::vector<std::string>>{{"1", "Berg"}, {"2", "Schäfer"}, {"4", "Neu"}}));
     EXPECT_EQ(buchInhalt(datei), serverInhalt(url));
 }
 
@@ -390,15 +386,17 @@ TEST(AbgleichAufruf, BerichtFehlerUndRueckgabewerte) {
     Lauf l = programm({"--sync", datei});
     EXPECT_EQ(l.status, 1);
     EXPECT_NE(l.fehler.find("mit keinem Server verbunden; zuerst: adressen --sync URL"),
-              std::string::npos) << l.fehler;
+              std::string::npos)
+        << l.fehler;
 
     // Found from the server's root (well-known, principal, home set).
     const std::string port = server->wurzel().substr(17);
     l = programm({"--sync", "http://bert@127.0.0.1:" + port, datei});
     EXPECT_EQ(l.status, 0) << l.fehler;
-    EXPECT_EQ(l.aus, "Abgeglichen mit " + url + ":\n"
-                     "  vom Server: 0 neu, 0 geändert, 0 gelöscht\n"
-                     "  zum Server: 3 neu, 0 geändert, 0 gelöscht\n");
+    EXPECT_EQ(l.aus, "Abgeglichen mit " + url +
+                         ":\n"
+                         "  vom Server: 0 neu, 0 geändert, 0 gelöscht\n"
+                         "  zum Server: 3 neu, 0 geändert, 0 gelöscht\n");
     EXPECT_EQ(l.fehler, "");
     EXPECT_EQ(programm({"--sync", datei}).status, 0);
     // Found through /.well-known/carddav from a path the server does not know.
@@ -413,7 +411,8 @@ TEST(AbgleichAufruf, BerichtFehlerUndRueckgabewerte) {
     l = programm({"--sync", abgleich::mitBenutzer(anderer, "bert"), datei});
     EXPECT_EQ(l.status, 1);
     EXPECT_NE(l.fehler.find("mit --force"), std::string::npos) << l.fehler;
-    EXPECT_EQ(programm({"--sync", abgleich::mitBenutzer(anderer, "bert"), datei, "--force"}).status, 0);
+    EXPECT_EQ(programm({"--sync", abgleich::mitBenutzer(anderer, "bert"), datei, "--force"}).status,
+              0);
     EXPECT_EQ(serverInhalt(abgleich::mitBenutzer(anderer, "bert")).size(), 3u);
 
     struct Fall {
@@ -462,8 +461,8 @@ TEST(AbgleichAufruf, DieMenueaktionGleichtDasStandardbuchAb) {
 TEST(AbgleichAufruf, GetoetetUndWiederholtOhneDoppelte) {
     std::vector<Zeile> viele;
     for (int i = 1; i <= 100; ++i)
-        viele.push_back({std::to_string(i), "V" + std::to_string(i), "N" + std::to_string(i),
-                         "", "", "", "01.01.2020 10:00:00"});
+        viele.push_back({std::to_string(i), "V" + std::to_string(i), "N" + std::to_string(i), "",
+                         "", "", "01.01.2020 10:00:00"});
     for (int ms : {20, 100, 300}) {
         SCOPED_TRACE(ms);
         TempVerzeichnis ordner;
@@ -489,22 +488,27 @@ TEST(AbgleichVdirsyncer, JedeSeiteSiehtDieAenderungenDerAnderen) {
     const std::string url = server->sammlung("vdir");
     Vdirsyncer v(url);
     v.sync();
-    schreiben(v.karten() / "eins.vcf", karteMit("eins", "N:Eins;Erika;;;\r\nFN:Erika Eins\r\n"
-                                                        "EMAIL:erika@example.de\r\n"));
-    schreiben(v.karten() / "zwei.vcf", karteMit("zwei", "N:Zwei;Zora;;;\r\nFN:Zora Zwei\r\n"));
+    testhilfen::dateiSchreiben(v.karten() / "eins.vcf",
+                               karteMit("eins",
+                                        "N:Eins;Erika;;;\r\nFN:Erika Eins\r\n"
+                                        "EMAIL:erika@example.de\r\n"));
+    testhilfen::dateiSchreiben(v.karten() / "zwei.vcf",
+                               karteMit("zwei", "N:Zwei;Zora;;;\r\nFN:Zora Zwei\r\n"));
     v.sync();
     abgleichen(datei, url);
     EXPECT_EQ(buchInhalt(datei), v.inhalt());
 
     // A change on each side, a conflict (the newer, the file's REV, wins) and a deletion.
-    testhilfen::sql(datei, "INSERT INTO Namen (Vorname, Nachname, Datum) "
-                           "VALUES ('Dora', 'Drei', '01.01.2020 10:00:00')");
-    testhilfen::sql(datei, "UPDATE Namen SET EMail = 'alt@example.de', "
-                           "Datum = '01.01.2020 10:00:00' WHERE Nachname = 'Eins'");
-    std::string eins = lesen(v.dateiVon("Eins"));
+    testhilfen::sql(datei,
+                    "INSERT INTO Namen (Vorname, Nachname, Datum) "
+                    "VALUES ('Dora', 'Drei', '01.01.2020 10:00:00')");
+    testhilfen::sql(datei,
+                    "UPDATE Namen SET EMail = 'alt@example.de', "
+                    "Datum = '01.01.2020 10:00:00' WHERE Nachname = 'Eins'");
+    std::string eins = testhilfen::dateiLesen(v.dateiVon("Eins"));
     eins.replace(eins.find("erika@example.de"), 16, "neu@example.de");
     eins.insert(eins.find("END:VCARD"), "REV:2025-06-01T12:00:00Z\r\n");
-    schreiben(v.dateiVon("Eins"), eins);
+    testhilfen::dateiSchreiben(v.dateiVon("Eins"), eins);
     fs::remove(v.dateiVon("Zwei"));
     v.sync();
     const auto e = abgleichen(datei);
@@ -513,8 +517,8 @@ TEST(AbgleichVdirsyncer, JedeSeiteSiehtDieAenderungenDerAnderen) {
     EXPECT_EQ(e.lokalGeloescht, 1);
     v.sync();
     EXPECT_EQ(buchInhalt(datei), v.inhalt());
-    EXPECT_EQ(buchInhalt(datei), (std::multiset<std::string>{"Dora|Drei|||",
-                                                             "Erika|Eins|||neu@example.de"}));
+    EXPECT_EQ(buchInhalt(datei),
+              (std::multiset<std::string>{"Dora|Drei|||", "Erika|Eins|||neu@example.de"}));
     // And a deletion here reaches vdirsyncer's folder.
     testhilfen::sql(datei, "DELETE FROM Namen WHERE Nachname = 'Drei'");
     abgleichen(datei);
