@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 #include "befehlsfehler.h"
+#include "datenbankfehler.h"
+#include "sqlite3connection.h"
+#include "sqlquery.h"
+#include "sqltransaction.h"
 #include "systemmeldung.h"
 #include "texthilfen.h"
 #include "zieldatei.h"
@@ -17,22 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Schliessen {
-    void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
-};
-using Verbindung = std::unique_ptr<sqlite3, Schliessen>;
-
 using text::inAnfuehrung;
-
-// Opens `datei`; never creates it unless `anlegen`. Throws with `vorsatz` and SQLite's message.
-Verbindung oeffnen(const std::string& datei, int flags, const std::string& vorsatz) {
-    sqlite3* roh = nullptr;
-    const int rc = sqlite3_open_v2(sqliteName(datei).c_str(), &roh, flags, nullptr);
-    Verbindung db(roh);
-    if (rc != SQLITE_OK)
-        throw BefehlsFehler(vorsatz + (roh ? sqlite3_errmsg(roh) : sqlite3_errstr(rc)));
-    return db;
-}
 
 bool gibtEs(const std::string& datei) {
     std::error_code fehler;
@@ -41,10 +29,24 @@ bool gibtEs(const std::string& datei) {
 
 }  // namespace
 
-std::string sqliteName(const std::string& datei) {
-    if (datei.starts_with('/') || datei.starts_with("./"))
-        return datei;
-    return "./" + datei;
+std::string sqliteMeldung(const DatenbankFehler& f) {
+    std::string m = f.what();
+    const std::string vorsatz = std::string(SQLite3Connection::Name) + " : ";
+    if (m.starts_with(vorsatz))
+        m.erase(0, vorsatz.size());
+    return m;
+}
+
+void oeffnen(SQLite3Connection& db, const std::string& datei, const std::string& vorsatz,
+             std::chrono::milliseconds geduld) {
+    db.setDatabaseName(sqliteName(datei));
+    db.setCreateMissing(false);
+    db.setBusyTimeout(geduld);
+    try {
+        db.connect();
+    } catch (const DatenbankFehler& f) {
+        throw BefehlsFehler(vorsatz + sqliteMeldung(f));
+    }
 }
 
 void anlegen(const std::string& datei) {
@@ -57,9 +59,13 @@ void anlegen(const std::string& datei) {
     try {
         Zieldatei ziel(datei, neueDateiRechte());
         {
-            Verbindung db = oeffnen(ziel.arbeitsname(), SQLITE_OPEN_READWRITE, vorsatz);
-            if (sqlite3_exec(db.get(), Schema, nullptr, nullptr, nullptr) != SQLITE_OK)
-                throw BefehlsFehler(vorsatz + sqlite3_errmsg(db.get()));
+            SQLite3Connection db;
+            oeffnen(db, ziel.arbeitsname(), vorsatz, SQLite3Connection::Wartezeit);
+            try {
+                db.execute(Schema);
+            } catch (const DatenbankFehler& f) {
+                throw BefehlsFehler(vorsatz + sqliteMeldung(f));
+            }
             // Closed before the rename, so the file under the new name is complete.
         }
         if (!ziel.veroeffentlichen(false))
@@ -89,27 +95,29 @@ bool bereitstellen(const std::string& datei) {
     // here as no database).
     const std::string vorsatz =
         "Das Adressbuch " + inAnfuehrung(datei) + " kann nicht angelegt werden: ";
-    Verbindung db = oeffnen(datei, SQLITE_OPEN_READWRITE, vorsatz);
-    sqlite3_busy_timeout(db.get(), static_cast<int>(Geduld.count()));
-    const auto ausfuehren = [&](const char* sql) {
-        if (sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw BefehlsFehler(vorsatz + sqlite3_errmsg(db.get()));
-    };
-    ausfuehren(Anweisungen::SchreibendBeginnen);
-    sqlite3_stmt* tabellen = nullptr;
-    if (sqlite3_prepare_v2(db.get(), Anweisungen::TabellenZahl, -1, &tabellen,
-                           nullptr) != SQLITE_OK)
-        throw BefehlsFehler(vorsatz + sqlite3_errmsg(db.get()));
-    const bool leer =
-        sqlite3_step(tabellen) == SQLITE_ROW && sqlite3_column_int64(tabellen, 0) == 0;
-    sqlite3_finalize(tabellen);
-    if (!leer) {
-        ausfuehren(Anweisungen::Zuruecknehmen);
-        return false;
+    SQLite3Connection db;
+    oeffnen(db, datei, vorsatz, Geduld);
+    try {
+        db.execute(Anweisungen::SchreibendBeginnen);
+        // Whatever is still open when it goes out of scope is rolled back.
+        SQLTransaction transaktion(db);
+        bool leer = false;
+        {
+            SQLQuery tabellen(transaktion);
+            tabellen.setSQL(Anweisung{Anweisungen::TabellenZahl, 1});
+            tabellen.open();
+            leer = !tabellen.eof() && tabellen.field(0) == "0";
+        }
+        if (!leer) {
+            transaktion.rollback();
+            return false;
+        }
+        db.execute(Schema);
+        transaktion.commit();
+        return true;
+    } catch (const DatenbankFehler& f) {
+        throw BefehlsFehler(vorsatz + sqliteMeldung(f));
     }
-    ausfuehren(Schema);
-    ausfuehren(Anweisungen::Festschreiben);
-    return true;
 }
 
 void sichern(const std::string& quelle, const std::string& ziel, bool ueberschreiben,
@@ -123,7 +131,8 @@ void sichern(const std::string& quelle, const std::string& ziel, bool ueberschre
 
     // Read-write, so that SQLite can roll back what a crashed writer left in a journal
     // before the copy reads the pages; but never created.
-    Verbindung von = oeffnen(quelle, SQLITE_OPEN_READWRITE, vonQuelle);
+    SQLite3Connection von;
+    oeffnen(von, quelle, vonQuelle, geduld);
     struct stat quellInfo {};
     if (::stat(quelle.c_str(), &quellInfo) != 0)
         throw BefehlsFehler(vonQuelle + systemMeldung(errno));
@@ -143,32 +152,21 @@ void sichern(const std::string& quelle, const std::string& ziel, bool ueberschre
     if (!Zieldatei::ersetzbar(ziel))
         throw BefehlsFehler(ueberschreiben ? keineDatei : zielVorhanden);
 
-    const auto wartezeit = static_cast<int>(geduld.count());
-    sqlite3_busy_timeout(von.get(), wartezeit);
     try {
         // The copy holds the same personal data: never more open than the address book.
         Zieldatei datei(ziel, quellInfo.st_mode & 0666 & neueDateiRechte());
         {
-            Verbindung nach = oeffnen(datei.arbeitsname(), SQLITE_OPEN_READWRITE, nachZiel);
-            sqlite3_busy_timeout(nach.get(), wartezeit);
-            sqlite3_backup* kopie = sqlite3_backup_init(nach.get(), "main", von.get(), "main");
-            if (!kopie)
-                throw BefehlsFehler(nachZiel + sqlite3_errmsg(nach.get()));
-            // All pages in one step: one read transaction, so a writer committing meanwhile
-            // cannot mix old and new pages. The busy timeout covers a writer's commit.
-            const int schritt = sqlite3_backup_step(kopie, -1);
-            const int ende = sqlite3_backup_finish(kopie);
-            if (schritt != SQLITE_DONE) {
-                // finish leaves the message on the copy's connection; a lock, or pages that
-                // are no database, are the address book's side.
-                const int art = schritt & 0xff;
+            SQLite3Connection nach;
+            oeffnen(nach, datei.arbeitsname(), nachZiel, geduld);
+            try {
+                von.backupTo(nach);
+            } catch (const DatenbankFehler& f) {
+                // A lock, or pages that are no database, are the address book's side.
+                const int art = f.code() & 0xff;
                 const bool lesefehler = art == SQLITE_BUSY || art == SQLITE_LOCKED ||
                                         art == SQLITE_NOTADB || art == SQLITE_CORRUPT;
-                throw BefehlsFehler((lesefehler ? vonQuelle : nachZiel) +
-                                    sqlite3_errmsg(nach.get()));
+                throw BefehlsFehler((lesefehler ? vonQuelle : nachZiel) + sqliteMeldung(f));
             }
-            if (ende != SQLITE_OK)
-                throw BefehlsFehler(nachZiel + sqlite3_errmsg(nach.get()));
         }
         if (!datei.veroeffentlichen(ueberschreiben))
             throw BefehlsFehler(ueberschreiben ? keineDatei : zielVorhanden);

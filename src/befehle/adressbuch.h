@@ -5,6 +5,9 @@
 
 #include "anweisungen.h"
 
+class DatenbankFehler;
+class SQLite3Connection;
+
 // The address book files as the command line handles them. Every failure is a BefehlsFehler.
 namespace adressbuch {
 
@@ -14,9 +17,15 @@ inline constexpr std::chrono::milliseconds Geduld = std::chrono::seconds(10);
 // The table a new address book gets.
 inline constexpr const char* Schema = Anweisungen::TabelleAnlegen.sql;
 
-// The name under which SQLite opens exactly the file `datei`: SQLite reads a name beginning
-// with "file:" as a URI and ":memory:" as no file at all, "./" in front keeps them plain.
-std::string sqliteName(const std::string& datei);
+// SQLite's own message, without the connection's name the store puts before it: in a call's
+// message the file names the place.
+std::string sqliteMeldung(const DatenbankFehler& f);
+
+// Connects `db` to the address book `datei`, waiting up to `geduld` for another program's lock.
+// A missing file is a mistyped name, not one to create: that, like any failure, throws
+// BefehlsFehler with `vorsatz` and SQLite's message.
+void oeffnen(SQLite3Connection& db, const std::string& datei, const std::string& vorsatz,
+             std::chrono::milliseconds geduld);
 
 // Creates `datei` as an empty address book. Refuses when the file exists; a failure leaves
 // no file behind.

@@ -73,3 +73,23 @@ void SQLite3Connection::throwStatementError(int code) const {
     const std::string meldung = db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(code);
     throw DatenbankFehler(std::string(Name) + " : " + meldung, code);
 }
+
+void SQLite3Connection::backupTo(SQLite3Connection& ziel) {
+    sqlite3* nach = ziel.handle();
+    sqlite3_backup* kopie = sqlite3_backup_init(nach, "main", handle(), "main");
+    if (!kopie)
+        throw DatenbankFehler(sqlite3_errmsg(nach), sqlite3_errcode(nach));
+    const int schritt = sqlite3_backup_step(kopie, -1);
+    // finish leaves the step's message on the copy's connection.
+    const int ende = sqlite3_backup_finish(kopie);
+    if (schritt != SQLITE_DONE)
+        throw DatenbankFehler(sqlite3_errmsg(nach), schritt);
+    if (ende != SQLITE_OK)
+        throw DatenbankFehler(sqlite3_errmsg(nach), ende);
+}
+
+std::string sqliteName(const std::string& datei) {
+    if (datei.starts_with('/') || datei.starts_with("./"))
+        return datei;
+    return "./" + datei;
+}

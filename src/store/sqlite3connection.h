@@ -8,6 +8,14 @@
 
 struct sqlite3;
 
+// The address book opened when none is named: in the working directory, or in the home folder
+// from the menu.
+inline constexpr const char* Standarddatei = "Adressen.db";
+
+// The name under which SQLite opens exactly the file `datei`: SQLite reads a name beginning
+// with "file:" as a URI and ":memory:" as no file at all, "./" in front keeps them plain.
+std::string sqliteName(const std::string& datei);
+
 // The one connection to the database file. It connects on first use and stays open until it is
 // destroyed; statements are run by SQLQuery, transactions by SQLTransaction.
 class SQLite3Connection {
@@ -49,6 +57,12 @@ class SQLite3Connection {
 
     // Builds the error for a failed statement: "SQLite3Connection1 : <message>".
     [[noreturn]] void throwStatementError(int code) const;
+
+    // Copies the whole database into `ziel`'s (SQLite's online backup) in one step, so one read
+    // transaction: a writer committing meanwhile cannot mix old and new pages. Waits for a lock
+    // as long as each connection's busy timeout. A failure carries the message SQLite leaves on
+    // `ziel` and the code of the step that failed.
+    void backupTo(SQLite3Connection& ziel);
 
   private:
     struct Close {

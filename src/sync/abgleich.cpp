@@ -12,12 +12,12 @@
 #include <set>
 #include <unordered_map>
 
-#include "adressbuch.h"
 #include "austausch.h"
 #include "befehlsfehler.h"
 #include "dav.h"
 #include "http.h"
 #include "karte.h"
+#include "sqlite3connection.h"
 #include "uhr.h"
 
 namespace abgleich {
@@ -53,7 +53,7 @@ class Buch {
   public:
     Buch(const std::string& datei, std::chrono::milliseconds geduld) : datei_(datei) {
         sqlite3* roh = nullptr;
-        const int rc = sqlite3_open_v2(adressbuch::sqliteName(datei).c_str(), &roh,
+        const int rc = sqlite3_open_v2(sqliteName(datei).c_str(), &roh,
                                        SQLITE_OPEN_READWRITE, nullptr);
         db_.reset(roh);
         if (rc != SQLITE_OK)

@@ -22,13 +22,10 @@ struct Zeitpunkt;
 class TForm1 {
   public:
     // zeitTrenner: the locale's separator between hour and minute, read once at start.
-    // The address book opened when none is named: in the working directory, or in the home
-    // folder from the menu.
-    static constexpr const char* Standarddatei = "Adressen.db";
     // datenbank: the file to open, by default Standarddatei in the working directory.
     // A missing file is never created: a start must not leave an empty file behind.
     TForm1(Hauptfenster& fenster, const Uhr& uhr, std::string zeitTrenner,
-           std::string datenbank = Standarddatei);
+           std::string datenbank = ::Standarddatei);
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 

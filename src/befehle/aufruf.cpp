@@ -25,33 +25,11 @@ std::string anzahl(std::size_t n, const char* einzahl, const char* mehrzahl) {
     return std::to_string(n) + " " + (n == 1 ? einzahl : mehrzahl);
 }
 
-// The store puts the connection's name before SQLite's message; here the file names the place.
-std::string sqliteMeldung(const DatenbankFehler& f) {
-    std::string m = f.what();
-    const std::string vorsatz = std::string(SQLite3Connection::Name) + " : ";
-    if (m.compare(0, vorsatz.size(), vorsatz) == 0)
-        m.erase(0, vorsatz.size());
-    return m;
-}
-
 Format format(const std::string& datei) {
     const auto f = formatAusEndung(datei);
     if (!f)
         throw BefehlsFehler(inAnfuehrung(datei) + " ist weder .vcf noch .csv.");
     return *f;
-}
-
-// A missing address book is a mistyped name, not one to create.
-void verbinden(SQLite3Connection& db, const std::string& datei, const std::string& vorsatz,
-               std::chrono::milliseconds geduld) {
-    db.setDatabaseName(adressbuch::sqliteName(datei));
-    db.setCreateMissing(false);
-    db.setBusyTimeout(geduld);
-    try {
-        db.connect();
-    } catch (const DatenbankFehler& f) {
-        throw BefehlsFehler(vorsatz + sqliteMeldung(f));
-    }
 }
 
 }  // namespace
@@ -77,7 +55,7 @@ Bericht importAufruf(const std::string& quelle, const std::string& datei,
     const std::string vorsatz =
         "Das Adressbuch " + inAnfuehrung(datei) + " kann nicht ergänzt werden: ";
     SQLite3Connection db;
-    verbinden(db, datei, vorsatz, geduld);
+    adressbuch::oeffnen(db, datei, vorsatz, geduld);
     ImportErgebnis ergebnis;
     try {
         // The records go into the address book as they are read; a damaged place further on
@@ -88,7 +66,7 @@ Bericht importAufruf(const std::string& quelle, const std::string& datei,
     } catch (const LeseFehler& e) {
         throw leseFehler(e);
     } catch (const DatenbankFehler& e) {
-        throw BefehlsFehler(vorsatz + sqliteMeldung(e) + nichts);
+        throw BefehlsFehler(vorsatz + adressbuch::sqliteMeldung(e) + nichts);
     }
 
     Bericht bericht;
@@ -140,7 +118,7 @@ Bericht exportAufruf(const std::string& ziel, const std::string& datei, bool ueb
     const std::string vorsatz =
         "Das Adressbuch " + inAnfuehrung(datei) + " kann nicht gelesen werden: ";
     SQLite3Connection db;
-    verbinden(db, datei, vorsatz, geduld);
+    adressbuch::oeffnen(db, datei, vorsatz, geduld);
     // Under any name, link or path: writing over the address book would replace its data with
     // the export.
     struct stat buch {
@@ -157,7 +135,7 @@ Bericht exportAufruf(const std::string& ziel, const std::string& datei, bool ueb
     try {
         geschrieben = exportieren(db, ziel, f, ueberschreiben, rechte);
     } catch (const DatenbankFehler& e) {
-        throw BefehlsFehler(vorsatz + sqliteMeldung(e));
+        throw BefehlsFehler(vorsatz + adressbuch::sqliteMeldung(e));
     } catch (const DateiFehler& e) {
         throw BefehlsFehler(e.what());
     }
