@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -245,9 +246,10 @@ std::string quotedPrintableDekodieren(std::string_view w) {
     return aus;
 }
 
-// A card that cannot become an entry; the reason is shown to the user.
-struct KartenFehler {
-    std::string grund;
+// A card that cannot become an entry; what() is the reason shown to the user.
+class KartenFehler : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
 };
 
 // The value as UTF-8 text, still escaped. Text that is not UTF-8 and names no character set is
@@ -258,24 +260,24 @@ std::string dekodiert(const Eigenschaft& e, bool& geraten) {
     if (const auto zs = parameter(e.kopf, "CHARSET")) {
         text = nachUtf8(roh, std::string(*zs));
         if (!text)
-            throw KartenFehler{e.name + " in Zeile " + std::to_string(e.zeile) +
-                               " ist nicht im Zeichensatz „" + std::string(*zs) + "“ lesbar"};
+            throw KartenFehler(e.name + " in Zeile " + std::to_string(e.zeile) +
+                               " ist nicht im Zeichensatz „" + std::string(*zs) + "“ lesbar");
     } else {
         if (gueltigesUtf8(roh)) {
             text = std::move(roh);
         } else {
             text = nachUtf8(roh, "WINDOWS-1252");
             if (!text)
-                throw KartenFehler{e.name + " in Zeile " + std::to_string(e.zeile) +
+                throw KartenFehler(e.name + " in Zeile " + std::to_string(e.zeile) +
                                    " ist weder UTF-8 noch Windows-1252 und nennt keinen "
-                                   "Zeichensatz"};
+                                   "Zeichensatz");
             geraten = true;
         }
     }
     // The store would keep it, but every program shows the text only up to it.
     if (text->find('\0') != std::string::npos)
-        throw KartenFehler{e.name + " in Zeile " + std::to_string(e.zeile) +
-                           " enthält ein Nullzeichen"};
+        throw KartenFehler(e.name + " in Zeile " + std::to_string(e.zeile) +
+                           " enthält ein Nullzeichen");
     // Line breaks come as CRLF from quoted-printable; the address book keeps LF.
     std::string aus;
     aus.reserve(text->size());
@@ -380,7 +382,7 @@ struct Karte {
 
 Eintrag eintragAus(const Karte& karte, bool& geraten) {
     if (!karte.n && !karte.fn)
-        throw KartenFehler{"Karte ohne Namen (weder N noch FN)"};
+        throw KartenFehler("Karte ohne Namen (weder N noch FN)");
 
     Eintrag eintrag;
     if (karte.n) {
@@ -501,7 +503,7 @@ void vcardLesen(std::string_view inhalt, Leser& leser) {
                                      std::move(eigenschaften)});
                 }
             } catch (const KartenFehler& f) {
-                leser.uebersprungen({karte->zeile, f.grund});
+                leser.uebersprungen({karte->zeile, f.what()});
             }
             karte.reset();
         } else if (tiefe == 0 && t && gleichOhneFall(t->name, "UID")) {

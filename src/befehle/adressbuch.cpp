@@ -29,14 +29,6 @@ bool gibtEs(const std::string& datei) {
 
 }  // namespace
 
-std::string sqliteMeldung(const DatenbankFehler& f) {
-    std::string m = f.what();
-    const std::string vorsatz = std::string(SQLite3Connection::Name) + " : ";
-    if (m.starts_with(vorsatz))
-        m.erase(0, vorsatz.size());
-    return m;
-}
-
 void oeffnen(SQLite3Connection& db, const std::string& datei, const std::string& vorsatz,
              std::chrono::milliseconds geduld) {
     db.setDatabaseName(sqliteName(datei));
@@ -45,7 +37,7 @@ void oeffnen(SQLite3Connection& db, const std::string& datei, const std::string&
     try {
         db.connect();
     } catch (const DatenbankFehler& f) {
-        throw BefehlsFehler(vorsatz + sqliteMeldung(f));
+        throw BefehlsFehler(vorsatz + f.what());
     }
 }
 
@@ -64,7 +56,7 @@ void anlegen(const std::string& datei) {
             try {
                 db.execute(Schema);
             } catch (const DatenbankFehler& f) {
-                throw BefehlsFehler(vorsatz + sqliteMeldung(f));
+                throw BefehlsFehler(vorsatz + f.what());
             }
             // Closed before the rename, so the file under the new name is complete.
         }
@@ -116,7 +108,7 @@ bool bereitstellen(const std::string& datei) {
         transaktion.commit();
         return true;
     } catch (const DatenbankFehler& f) {
-        throw BefehlsFehler(vorsatz + sqliteMeldung(f));
+        throw BefehlsFehler(vorsatz + f.what());
     }
 }
 
@@ -165,7 +157,7 @@ void sichern(const std::string& quelle, const std::string& ziel, bool ueberschre
                 const int art = f.code() & 0xff;
                 const bool lesefehler = art == SQLITE_BUSY || art == SQLITE_LOCKED ||
                                         art == SQLITE_NOTADB || art == SQLITE_CORRUPT;
-                throw BefehlsFehler((lesefehler ? vonQuelle : nachZiel) + sqliteMeldung(f));
+                throw BefehlsFehler((lesefehler ? vonQuelle : nachZiel) + f.what());
             }
         }
         if (!datei.veroeffentlichen(ueberschreiben))

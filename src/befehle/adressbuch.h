@@ -5,7 +5,6 @@
 
 #include "anweisungen.h"
 
-class DatenbankFehler;
 class SQLite3Connection;
 
 // The address book files as the command line handles them. Every failure is a BefehlsFehler.
@@ -16,10 +15,6 @@ inline constexpr std::chrono::milliseconds Geduld = std::chrono::seconds(10);
 
 // The table a new address book gets.
 inline constexpr const char* Schema = Anweisungen::TabelleAnlegen.sql;
-
-// SQLite's own message, without the connection's name the store puts before it: in a call's
-// message the file names the place.
-std::string sqliteMeldung(const DatenbankFehler& f);
 
 // Connects `db` to the address book `datei`, waiting up to `geduld` for another program's lock.
 // A missing file is a mistyped name, not one to create: that, like any failure, throws

@@ -66,7 +66,7 @@ Bericht importAufruf(const std::string& quelle, const std::string& datei,
     } catch (const LeseFehler& e) {
         throw leseFehler(e);
     } catch (const DatenbankFehler& e) {
-        throw BefehlsFehler(vorsatz + adressbuch::sqliteMeldung(e) + nichts);
+        throw BefehlsFehler(vorsatz + e.what() + nichts);
     }
 
     Bericht bericht;
@@ -135,7 +135,7 @@ Bericht exportAufruf(const std::string& ziel, const std::string& datei, bool ueb
     try {
         geschrieben = exportieren(db, ziel, f, ueberschreiben, rechte);
     } catch (const DatenbankFehler& e) {
-        throw BefehlsFehler(vorsatz + adressbuch::sqliteMeldung(e));
+        throw BefehlsFehler(vorsatz + e.what());
     } catch (const DateiFehler& e) {
         throw BefehlsFehler(e.what());
     }

@@ -3,15 +3,20 @@
 #include <stdexcept>
 #include <string>
 
-// A failure reported by the database library (or by our checks of its results).
-// what() is the text the user sees; code() is SQLite's result code, SQLITE_ERROR where our own
-// check of a result failed.
+// A failure reported by the database library, or by our own check of its results: what() is
+// SQLite's message alone, code() its result code (SQLITE_ERROR where our own check failed).
+// A statement reports it, or the transaction control around the statements (BEGIN, COMMIT,
+// ROLLBACK); the window names the connection only for the first.
 class DatenbankFehler : public std::runtime_error {
   public:
-    DatenbankFehler(const std::string& meldung, int code)
-        : std::runtime_error(meldung), code_(code) {}
+    enum class Quelle { Anweisung, Transaktion };
+
+    DatenbankFehler(const std::string& meldung, int code, Quelle quelle = Quelle::Anweisung)
+        : std::runtime_error(meldung), code_(code), quelle_(quelle) {}
     int code() const noexcept { return code_; }
+    Quelle quelle() const noexcept { return quelle_; }
 
   private:
     int code_;
+    Quelle quelle_;
 };

@@ -20,6 +20,12 @@ bool ja(SQLQuery& query, const Anweisung& anweisung) {
     return wahr;
 }
 
+// The write lock taken first, and the set-up's statements, fail as the change the user asked
+// for, not as transaction control.
+DatenbankFehler alsAnweisung(const DatenbankFehler& e) {
+    return DatenbankFehler(e.what(), e.code(), DatenbankFehler::Quelle::Anweisung);
+}
+
 }  // namespace
 
 bool nummernstandVollstaendig(SQLQuery& query) {
@@ -35,7 +41,7 @@ void schreibenBeginnen(SQLite3Connection& verbindung) {
     try {
         verbindung.execute(Anweisungen::SchreibendBeginnen);
     } catch (const DatenbankFehler& e) {
-        throw DatenbankFehler(std::string(SQLite3Connection::Name) + " : " + e.what(), e.code());
+        throw alsAnweisung(e);
     }
 }
 
@@ -65,8 +71,7 @@ void eigeneTabellenSichern(SQLite3Connection& verbindung) {
                 try {
                     verbindung.execute(anweisung.sql);
                 } catch (const DatenbankFehler& e) {
-                    throw DatenbankFehler(std::string(SQLite3Connection::Name) + " : " + e.what(),
-                                          e.code());
+                    throw alsAnweisung(e);
                 }
             }
         if (eigene)

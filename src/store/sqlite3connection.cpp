@@ -23,14 +23,14 @@ void SQLite3Connection::connect() {
     std::unique_ptr<sqlite3, Close> db(roh);
     if (rc != SQLITE_OK) {
         const std::string meldung = roh ? sqlite3_errmsg(roh) : sqlite3_errstr(rc);
-        throw DatenbankFehler(std::string(Name) + " : " + meldung, rc);
+        throw DatenbankFehler(meldung, rc);
     }
     sqlite3_extended_result_codes(roh, 0);
     sqlite3_busy_timeout(roh, static_cast<int>(wartezeit_.count()));
     // Searches match umlauts in either case. Only this connection knows: other programs on the
     // file see the table exactly as before.
     if (const int lrc = likeEinrichten(roh); lrc != SQLITE_OK)
-        throw DatenbankFehler(std::string(Name) + " : " + sqlite3_errmsg(roh), lrc);
+        throw DatenbankFehler(sqlite3_errmsg(roh), lrc);
     db_ = std::move(db);
 }
 
@@ -64,14 +64,14 @@ void SQLite3Connection::execute(const char* sql) {
     const bool warOffen = inTransaction();
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        throw DatenbankFehler(sqlite3_errmsg(db), rc);
+        throw DatenbankFehler(sqlite3_errmsg(db), rc, DatenbankFehler::Quelle::Transaktion);
     if (!warOffen && inTransaction())
         aenderungenBeiBeginn_ = sqlite3_total_changes64(db);
 }
 
 void SQLite3Connection::throwStatementError(int code) const {
     const std::string meldung = db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(code);
-    throw DatenbankFehler(std::string(Name) + " : " + meldung, code);
+    throw DatenbankFehler(meldung, code);
 }
 
 void SQLite3Connection::backupTo(SQLite3Connection& ziel) {

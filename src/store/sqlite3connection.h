@@ -20,8 +20,6 @@ std::string sqliteName(const std::string& datei);
 // destroyed; statements are run by SQLQuery, transactions by SQLTransaction.
 class SQLite3Connection {
   public:
-    // The prefix of every statement error, so the user sees where the message comes from.
-    static constexpr std::string_view Name = "SQLite3Connection1";
     // How long a statement waits for another program's lock before it fails as locked: long
     // enough for any commit of another copy of this program, short enough for a user to wait.
     static constexpr std::chrono::milliseconds Wartezeit{3000};
@@ -52,10 +50,11 @@ class SQLite3Connection {
     // Rows changed by the last insert, update or delete.
     std::int64_t rowsChanged() const;
 
-    // Runs a statement without parameters or rows; a failure carries the library's message alone.
+    // Runs a statement without parameters or rows, mostly transaction control: a failure is
+    // the transaction's (DatenbankFehler::Quelle::Transaktion).
     void execute(const char* sql);
 
-    // Builds the error for a failed statement: "SQLite3Connection1 : <message>".
+    // Throws the error of a failed statement: SQLite's message and `code`.
     [[noreturn]] void throwStatementError(int code) const;
 
     // Copies the whole database into `ziel`'s (SQLite's online backup) in one step, so one read

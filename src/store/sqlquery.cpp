@@ -88,7 +88,7 @@ void SQLQuery::prepare() {
 void SQLQuery::spaltenPruefen() {
     spalten_ = sqlite3_column_count(stmt_.get());
     if (spalten_ < anweisung_->mindestSpalten)
-        throw DatenbankFehler(std::string(SQLite3Connection::Name) + " : Das Ergebnis hat " +
+        throw DatenbankFehler("Das Ergebnis hat " +
                                   std::to_string(spalten_) + " Spalten, gebraucht werden " +
                                   std::to_string(anweisung_->mindestSpalten),
                               SQLITE_ERROR);

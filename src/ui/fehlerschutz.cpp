@@ -3,12 +3,18 @@
 #include <cstdlib>
 #include <exception>
 
+#include "datenbankfehler.h"
 #include "hauptfenster.h"
 
 std::optional<std::string> fehlerVon(const std::function<void()>& aufruf) {
     try {
         aufruf();
         return std::nullopt;
+    } catch (const DatenbankFehler& e) {
+        // As the design's dialogs say it: a failed statement names the connection it ran on.
+        if (e.quelle() == DatenbankFehler::Quelle::Anweisung)
+            return std::string(Verbindungsname) + " : " + e.what();
+        return e.what();
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {

@@ -7,8 +7,11 @@
 
 class Hauptfenster;
 
-// Runs `aufruf`: nothing when it ran through, else the message of what it threw ("Unbekannter
-// Fehler" for anything that is not a std::exception).
+// The name the window gives the database connection in its error messages.
+inline constexpr std::string_view Verbindungsname = "SQLite3Connection1";
+
+// Runs `aufruf`: nothing when it ran through, else the message of what it threw as the window
+// shows it ("Unbekannter Fehler" for anything that is not a std::exception).
 std::optional<std::string> fehlerVon(const std::function<void()>& aufruf);
 
 // Runs one handler; any exception it throws ends up in the window's top-level error dialog

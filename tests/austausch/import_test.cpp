@@ -286,7 +286,7 @@ TEST_P(ImportTest, FehlerBeimDrittenEintragNimmtAuchDieErstenZurueck) {
                                {"", "C", "Halt", "", "", "", ""}}));
         ADD_FAILURE() << "kein Fehler";
     } catch (const DatenbankFehler& f) {
-        EXPECT_EQ(std::string(f.what()), "SQLite3Connection1 : kein Platz");
+        EXPECT_EQ(std::string(f.what()), "kein Platz");
     }
     EXPECT_EQ(lesen(datei), vorher);
     EXPECT_EQ(testhilfen::zeilen(datei).size(), 1u);

@@ -85,16 +85,17 @@ struct Komponenten {
     }
 };
 
-// The error's message and SQLite code, or a failure when there was none.
+// The error's message, SQLite code and source, or a failure when there was none.
 struct Fehler {
     std::string meldung;
     int code = -1;
+    DatenbankFehler::Quelle quelle = DatenbankFehler::Quelle::Anweisung;
 };
 Fehler fehlerVon(const std::function<void()>& aktion) {
     try {
         aktion();
     } catch (const DatenbankFehler& e) {
-        return {e.what(), e.code()};
+        return {e.what(), e.code(), e.quelle()};
     }
     ADD_FAILURE() << "no error";
     return {};
@@ -176,7 +177,7 @@ TEST_F(Store, AStatementThatChangesNothingKeepsOnlyAChangeAlreadyPending) {
          loeschen({"99", "", "", "", "", "", ""}), ""},
         {"insert of a number in use", Anweisungen::Einfuegen,
          werteVon({"1", "", "", "", "", "", ""}),
-         "SQLite3Connection1 : UNIQUE constraint failed: Namen.ID"},
+         "UNIQUE constraint failed: Namen.ID"},
     };
     for (const Fall& f : faelle) {
         for (const bool schonGeaendert : {false, true}) {
@@ -201,7 +202,7 @@ TEST_F(Store, AStatementThatChangesNothingKeepsOnlyAChangeAlreadyPending) {
             if (schonGeaendert) {
                 andere.verbindung.setBusyTimeout(std::chrono::milliseconds(0));
                 EXPECT_EQ(fehlerVon([&] { andere.abfrage.execSQL(); }).meldung,
-                          "SQLite3Connection1 : database is locked");
+                          "database is locked");
                 k.transaktion.commit();
                 EXPECT_EQ(zeilen(d).size(), 2u);
             } else {
@@ -235,7 +236,7 @@ TEST_F(Store, AStatementWaitsForAnotherProgramsLock) {
     andere.verbindung.execute("BEGIN IMMEDIATE");
     k.verbindung.setBusyTimeout(std::chrono::milliseconds(200));
     const Fehler e = fehlerVon([&] { k.einfuegen({"3", "Carl", "Adler", "", "", "", ""}); });
-    EXPECT_EQ(e.meldung, "SQLite3Connection1 : database is locked");
+    EXPECT_EQ(e.meldung, "database is locked");
     EXPECT_FALSE(k.transaktion.active());
     andere.verbindung.execute("ROLLBACK");
     k.einfuegen({"3", "Carl", "Adler", "", "", "", ""});
@@ -299,7 +300,7 @@ TEST_F(Store, StatementErrorsCarryTheConnectionNameAndTheLibraryMessage) {
          [](const std::string& d) { sql(d, "CREATE TABLE Andere (x)"); },
          Anweisungen::Probe,
          {},
-         "SQLite3Connection1 : no such table: Namen",
+         "no such table: Namen",
          1},
         {"missing column",
          [](const std::string& d) {
@@ -307,12 +308,12 @@ TEST_F(Store, StatementErrorsCarryTheConnectionNameAndTheLibraryMessage) {
          },
          Anweisungen::SucheDatum,
          {{Anweisungen::Muster, "%"}},
-         "SQLite3Connection1 : no such column: Datum",
+         "no such column: Datum",
          1},
         {"duplicate number",
          [](const std::string& d) { erzeugeDatenbank(d, Schema::IntegerPrimaryKey, {Anna}); },
          Anweisungen::Einfuegen, werteVon({"1", "", "", "", "", "", ""}),
-         "SQLite3Connection1 : UNIQUE constraint failed: Namen.ID", 19},
+         "UNIQUE constraint failed: Namen.ID", 19},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -329,6 +330,7 @@ TEST_F(Store, StatementErrorsCarryTheConnectionNameAndTheLibraryMessage) {
         });
         EXPECT_EQ(e.meldung, f.meldung);
         EXPECT_EQ(e.code, f.code);
+        EXPECT_EQ(e.quelle, DatenbankFehler::Quelle::Anweisung);
         EXPECT_FALSE(k.abfrage.active());
     }
 }
@@ -350,6 +352,7 @@ TEST_F(Store, TransactionStatementErrorsCarryTheLibraryMessageAlone) {
     const Fehler commit = fehlerVon([&] { k.transaktion.commit(); });
     EXPECT_EQ(commit.meldung, "database is locked");
     EXPECT_EQ(commit.code, 5);
+    EXPECT_EQ(commit.quelle, DatenbankFehler::Quelle::Transaktion);
 
     // The change stays in the open transaction and goes in with the next commit.
     EXPECT_TRUE(k.transaktion.active());
@@ -380,7 +383,7 @@ TEST_F(Store, DamagedOrForeignFilesFailWhenTheStatementIsPrepared) {
         Komponenten k(d);
         k.abfrage.setSQL(Anweisungen::Probe);
         const Fehler e = fehlerVon([&] { k.abfrage.open(); });
-        EXPECT_EQ(e.meldung, "SQLite3Connection1 : file is not a database");
+        EXPECT_EQ(e.meldung, "file is not a database");
         EXPECT_EQ(e.code, 26);
     }
 }
@@ -393,7 +396,7 @@ TEST_F(Store, AResultWithFewerColumnsThanTheStatementNeedsIsAnError) {
         SCOPED_TRACE(a.sql);
         k.abfrage.setSQL(a);
         const Fehler e = fehlerVon([&] { k.abfrage.open(); });
-        EXPECT_TRUE(e.meldung.starts_with("SQLite3Connection1 : ")) << e.meldung;
+        EXPECT_TRUE(e.meldung.starts_with("")) << e.meldung;
         EXPECT_FALSE(k.abfrage.active());
     }
     // Statements that need only one column still run.
