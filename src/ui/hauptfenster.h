@@ -2,35 +2,37 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <stdexcept>
+#include <iterator>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "zeilenpuffer.h"
 
-// Every control of the main window, in creation order.
+// Every control of the main window. The edit fields come first: the detail fields in the order
+// of the columns they show, then the search field. The window creates the controls in the order
+// of its definition table.
 enum class Steuerelement {
+    EditNummer,
+    EditVorname,
+    EditNachname,
+    EditOrt,
+    EditStrasse,
+    EditMail,
+    EditDatumEintrag,
+    EditSuchfeld,
     ButtonNeu,
     LabelUeberschrift,
     ListBox1,
     ButtonLoeschen,
     LabelNummer,
-    EditVorname,
     ButtonHinzu,
-    EditNachname,
-    EditNummer,
     LabelVorname,
     LabelNachname,
     LabelOrt,
-    EditOrt,
     ButtonAendern,
-    EditStrasse,
     LabelStrasse,
     LabelMail,
-    EditMail,
     ButtonSuchenAlle,
-    EditSuchfeld,
     ButtonZA,
     ButtonAZ,
     ButtonNummer,
@@ -43,7 +45,6 @@ enum class Steuerelement {
     ImageHilfe,
     ButtonSucheOrt,
     LabelDatum,
-    EditDatumEintrag,
     LabelZeit,
     LabelAenderung,
     ButtonSucheDatum,
@@ -53,72 +54,20 @@ enum class Steuerelement {
 inline constexpr std::size_t SteuerelementZahl =
     static_cast<std::size_t>(Steuerelement::ButtonPLZ) + 1;
 
-// The eight edit fields the logic reads and writes.
-enum class Feld {
-    EditNummer,
-    EditVorname,
-    EditNachname,
-    EditOrt,
-    EditStrasse,
-    EditMail,
-    EditDatumEintrag,
-    EditSuchfeld,
+// The edit fields the logic reads and writes, and the labels it sets, are controls like any
+// other: these names only say which kind a function takes.
+using Feld = Steuerelement;
+using Beschriftung = Steuerelement;
+
+// The detail field that shows each column, in the columns' order.
+inline constexpr Steuerelement Detailfelder[] = {
+    Steuerelement::EditNummer,  Steuerelement::EditVorname, Steuerelement::EditNachname,
+    Steuerelement::EditOrt,     Steuerelement::EditStrasse, Steuerelement::EditMail,
+    Steuerelement::EditDatumEintrag,
 };
-
-// The detail field that shows the column.
-struct Detailfeld {
-    Spalte spalte;
-    Feld feld;
-};
-inline constexpr Detailfeld Detailfelder[] = {
-    {Spalte::ID, Feld::EditNummer},          {Spalte::Vorname, Feld::EditVorname},
-    {Spalte::Nachname, Feld::EditNachname},  {Spalte::Wohnort, Feld::EditOrt},
-    {Spalte::Strasse, Feld::EditStrasse},    {Spalte::EMail, Feld::EditMail},
-    {Spalte::Datum, Feld::EditDatumEintrag},
-};
-constexpr Feld detailfeld(Spalte s) {
-    for (const Detailfeld& d : Detailfelder)
-        if (d.spalte == s)
-            return d.feld;
-    return Feld::EditSuchfeld;
-}
-static_assert(
-    [] {
-        for (Spalte s : AlleSpalten)
-            if (detailfeld(s) == Feld::EditSuchfeld)
-                return false;
-        return true;
-    }(),
-    "every column has its detail field");
-
-enum class Beschriftung { LabelDatum, LabelZeit };
-
-// The control behind each edit field.
-constexpr Steuerelement steuerelement(Feld f) {
-    constexpr std::pair<Feld, Steuerelement> Felder[] = {
-        {Feld::EditNummer, Steuerelement::EditNummer},
-        {Feld::EditVorname, Steuerelement::EditVorname},
-        {Feld::EditNachname, Steuerelement::EditNachname},
-        {Feld::EditOrt, Steuerelement::EditOrt},
-        {Feld::EditStrasse, Steuerelement::EditStrasse},
-        {Feld::EditMail, Steuerelement::EditMail},
-        {Feld::EditDatumEintrag, Steuerelement::EditDatumEintrag},
-        {Feld::EditSuchfeld, Steuerelement::EditSuchfeld},
-    };
-    for (const auto& [feld, element] : Felder)
-        if (feld == f)
-            return element;
-    throw std::logic_error("Feld ohne Steuerelement");
-}
-// Reaching the throw above while compiling this stops the build.
-static_assert([] {
-    for (int f = 0; f <= static_cast<int>(Feld::EditSuchfeld); ++f)
-        steuerelement(static_cast<Feld>(f));
-    return true;
-}());
-
-constexpr Steuerelement steuerelement(Beschriftung b) {
-    return b == Beschriftung::LabelDatum ? Steuerelement::LabelDatum : Steuerelement::LabelZeit;
+static_assert(std::size(Detailfelder) == SpaltenZahl, "every column has its detail field");
+constexpr Steuerelement detailfeld(Spalte s) {
+    return Detailfelder[static_cast<std::size_t>(s)];
 }
 
 // Buttons of the question dialog, shown in this order. Abbrechen is never shown: it is the

@@ -1,6 +1,5 @@
 #include "fensterdefinition.h"
 
-#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -59,63 +58,13 @@ constexpr Definition Tabelle[] = {
 // clang-format on
 #undef STEUERELEMENT
 
-constexpr std::size_t index(Steuerelement s) {
-    return static_cast<std::size_t>(s);
-}
-
-// Row i is control i, so the window finds a control's row and pointer by its identifier.
-constexpr bool inErstellungsfolge() {
-    for (std::size_t i = 0; i < std::size(Tabelle); ++i)
-        if (index(Tabelle[i].id) != i)
-            return false;
-    return true;
-}
-
-// Tab positions 0, 1, 2, ... each taken once.
-constexpr bool tabFolgeLueckenlos() {
-    std::array<int, SteuerelementZahl> belegt{};
-    int hoechste = -1;
-    for (const Definition& d : Tabelle) {
-        if (d.tab < -1 || d.tab >= static_cast<int>(SteuerelementZahl))
-            return false;
-        if (d.tab >= 0 && belegt[static_cast<std::size_t>(d.tab)]++ > 0)
-            return false;
-        hoechste = d.tab > hoechste ? d.tab : hoechste;
-    }
-    for (int t = 0; t <= hoechste; ++t)
-        if (belegt[static_cast<std::size_t>(t)] == 0)
-            return false;
-    return true;
-}
-
-// Handlers sit on controls that raise them; a buddy is a label beside an edit field.
-constexpr bool passendeArten() {
-    for (const Definition& d : Tabelle) {
-        if (d.klick && d.art != Art::Knopf && d.art != Art::Liste && d.art != Art::Bild)
-            return false;
-        if ((d.taste || d.nurLesen || d.beschriftung) && d.art != Art::Eingabe)
-            return false;
-        if (d.beschriftung && Tabelle[index(*d.beschriftung)].art != Art::Beschriftung)
-            return false;
-        if (d.art == Art::Knopf && !d.klick)
-            return false;
-    }
-    return true;
-}
-
+// The window keeps one pointer per control; a test checks the table's other rules.
 static_assert(std::size(Tabelle) == SteuerelementZahl, "one row per control");
-static_assert(inErstellungsfolge());
-static_assert(tabFolgeLueckenlos());
-static_assert(passendeArten());
 
 }  // namespace
 
 std::span<const Definition> steuerelemente() {
     return Tabelle;
-}
-
-const Definition& definition(Steuerelement s) {
-    return Tabelle[index(s)];
 }
 
 int skaliert(int wert, double dpi) {

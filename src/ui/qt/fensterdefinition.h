@@ -48,7 +48,6 @@ inline constexpr const char* Titel = "Datenbank mit SQL";
 
 // In creation order: element i is the control Steuerelement(i).
 std::span<const Definition> steuerelemente();
-const Definition& definition(Steuerelement s);
 
 // Scales a design value to the screen: rounded like the original layout engine does.
 int skaliert(int wert, double dpi);

@@ -409,19 +409,19 @@ void QtHauptfenster::rahmenEinpassen() {
 }
 
 std::string QtHauptfenster::text(Feld feld) const {
-    return utf8(element<QLineEdit>(steuerelement(feld))->text());
+    return utf8(element<QLineEdit>(feld)->text());
 }
 
 void QtHauptfenster::setzeText(Feld feld, std::string_view text) {
-    element<QLineEdit>(steuerelement(feld))->setText(qs(text));
+    element<QLineEdit>(feld)->setText(qs(text));
 }
 
 std::string QtHauptfenster::beschriftung(Beschriftung label) const {
-    return utf8(element<QLabel>(steuerelement(label))->text());
+    return utf8(element<QLabel>(label)->text());
 }
 
 void QtHauptfenster::setzeBeschriftung(Beschriftung label, std::string_view text) {
-    QLabel* l = element<QLabel>(steuerelement(label));
+    QLabel* l = element<QLabel>(label);
     l->setText(qs(text));
     l->adjustSize();
 }
