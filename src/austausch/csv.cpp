@@ -14,44 +14,53 @@ namespace {
 
 constexpr std::string_view Bom = "\xEF\xBB\xBF";
 
-// What a column of a foreign file can give. Plz and Ort are joined as "PLZ Ort"; Wohnort holds
-// both already.
-enum class Feld { ID, Vorname, Nachname, Wohnort, Strasse, EMail, Datum, Uid, Plz, Ort, Anzeige };
+// What a column of a foreign file can give beyond the address book's own columns. Plz and Ort
+// are joined as "PLZ Ort"; Wohnort holds both already.
+enum class Zusatz { Uid, Plz, Ort, Anzeige };
+constexpr std::size_t ZusatzZahl = static_cast<std::size_t>(Zusatz::Anzeige) + 1;
+
+// A column of the address book, or one of those: where a record's value for it is looked up.
+constexpr std::size_t feld(Spalte s) {
+    return static_cast<std::size_t>(s);
+}
+constexpr std::size_t feld(Zusatz z) {
+    return SpaltenZahl + static_cast<std::size_t>(z);
+}
+constexpr std::size_t FeldZahl = SpaltenZahl + ZusatzZahl;
 
 // Header names as spreadsheets and mail programs write them, compared without regard to case.
 struct Kopfname {
     std::string_view name;
-    Feld feld;
+    std::size_t feld;
 };
 constexpr Kopfname Kopfnamen[] = {
-    {"ID", Feld::ID},
-    {"Vorname", Feld::Vorname},
-    {"First Name", Feld::Vorname},
-    {"Nachname", Feld::Nachname},
-    {"Last Name", Feld::Nachname},
-    {"Name", Feld::Nachname},
-    {"Wohnort", Feld::Wohnort},
-    {"Straße", Feld::Strasse},
-    {"Strasse", Feld::Strasse},
-    {"Street", Feld::Strasse},
-    {"Home Address", Feld::Strasse},
-    {"PLZ", Feld::Plz},
-    {"Postleitzahl", Feld::Plz},
-    {"ZIP", Feld::Plz},
-    {"Home ZipCode", Feld::Plz},
-    {"Ort", Feld::Ort},
-    {"Stadt", Feld::Ort},
-    {"City", Feld::Ort},
-    {"Home City", Feld::Ort},
-    {"E-Mail", Feld::EMail},
-    {"EMail", Feld::EMail},
-    {"Email", Feld::EMail},
-    {"Primary Email", Feld::EMail},
-    {"Datum", Feld::Datum},
-    {"UID", Feld::Uid},
-    {"Display Name", Feld::Anzeige},
+    {"ID", feld(Spalte::ID)},
+    {"Vorname", feld(Spalte::Vorname)},
+    {"First Name", feld(Spalte::Vorname)},
+    {"Nachname", feld(Spalte::Nachname)},
+    {"Last Name", feld(Spalte::Nachname)},
+    {"Name", feld(Spalte::Nachname)},
+    {"Wohnort", feld(Spalte::Wohnort)},
+    {"Straße", feld(Spalte::Strasse)},
+    {"Strasse", feld(Spalte::Strasse)},
+    {"Street", feld(Spalte::Strasse)},
+    {"Home Address", feld(Spalte::Strasse)},
+    {"PLZ", feld(Zusatz::Plz)},
+    {"Postleitzahl", feld(Zusatz::Plz)},
+    {"ZIP", feld(Zusatz::Plz)},
+    {"Home ZipCode", feld(Zusatz::Plz)},
+    {"Ort", feld(Zusatz::Ort)},
+    {"Stadt", feld(Zusatz::Ort)},
+    {"City", feld(Zusatz::Ort)},
+    {"Home City", feld(Zusatz::Ort)},
+    {"E-Mail", feld(Spalte::EMail)},
+    {"EMail", feld(Spalte::EMail)},
+    {"Email", feld(Spalte::EMail)},
+    {"Primary Email", feld(Spalte::EMail)},
+    {"Datum", feld(Spalte::Datum)},
+    {"UID", feld(Zusatz::Uid)},
+    {"Display Name", feld(Zusatz::Anzeige)},
 };
-constexpr std::size_t FeldZahl = static_cast<std::size_t>(Feld::Anzeige) + 1;
 
 struct Satz {
     int zeile = 0;
@@ -130,7 +139,7 @@ char trennerDerKopfzeile(std::string_view text) {
 using text::gleichOhneFall;
 using text::ohneRand;
 
-std::optional<Feld> feldDerSpalte(std::string_view kopf) {
+std::optional<std::size_t> feldDerSpalte(std::string_view kopf) {
     const std::string_view name = ohneRand(kopf);
     for (const Kopfname& k : Kopfnamen)
         if (gleichOhneFall(name, k.name))
@@ -154,9 +163,7 @@ std::string feldzahl(std::size_t ist, std::size_t soll) {
 }  // namespace
 
 Gelesen csvLesen(std::string_view inhalt) {
-    Sammler s;
-    csvLesen(inhalt, s);
-    return std::move(s.gelesen);
+    return gesammelt([&](Leser& leser) { csvLesen(inhalt, leser); });
 }
 
 void csvLesen(std::string_view inhalt, Leser& leser) {
@@ -187,16 +194,16 @@ void csvLesen(std::string_view inhalt, Leser& leser) {
     std::vector<std::pair<std::size_t, bool>> nichtUebernommen;
     for (std::size_t i = 0; i < kopf.size(); ++i) {
         const auto feld = feldDerSpalte(kopf[i]);
-        auto* ziel = feld ? &spalten[static_cast<std::size_t>(*feld)] : nullptr;
+        auto* ziel = feld ? &spalten[*feld] : nullptr;
         if (ziel && !*ziel)
             *ziel = i;
         else
             nichtUebernommen.emplace_back(i, false);
     }
-    auto hat = [&](Feld f) { return spalten[static_cast<std::size_t>(f)].has_value(); };
+    auto hat = [&](std::size_t f) { return spalten[f].has_value(); };
     if (!std::any_of(std::begin(Kopfnamen), std::end(Kopfnamen), [&](const Kopfname& k) {
-            return k.feld != Feld::ID && k.feld != Feld::Datum && k.feld != Feld::Uid &&
-                   hat(k.feld);
+            return k.feld != feld(Spalte::ID) && k.feld != feld(Spalte::Datum) &&
+                   k.feld != feld(Zusatz::Uid) && hat(k.feld);
         }))
         throw LeseFehler(1, "Unbekannte Kopfzeile. " + verstandeneSpalten());
     // Our own export, in any column order: numbers and stamps come from the file.
@@ -233,29 +240,24 @@ void csvLesen(std::string_view inhalt, Leser& leser) {
             for (std::string& feld : f)
                 if (feld.starts_with('\''))
                     feld.erase(0, 1);
-        auto wert = [&](Feld feld) {
-            const auto& i = spalten[static_cast<std::size_t>(feld)];
+        auto wert = [&](std::size_t feld) {
+            const auto& i = spalten[feld];
             return i && *i < f.size() ? f[*i] : std::string();
         };
         Eintrag e;
-        e.nummer = wert(Feld::ID);
-        e.vorname = wert(Feld::Vorname);
-        e.nachname = wert(Feld::Nachname);
+        for (Spalte s : AlleSpalten)
+            e[s] = wert(feld(s));
         if (e.vorname.empty() && e.nachname.empty())
-            e.nachname = wert(Feld::Anzeige);
-        e.email = wert(Feld::EMail);
-        e.strasse = wert(Feld::Strasse);
-        e.wohnort = wert(Feld::Wohnort);
+            e.nachname = wert(feld(Zusatz::Anzeige));
         if (e.wohnort.empty()) {
-            const std::string ort = wert(Feld::Ort);
-            const std::string plz(ohneRand(wert(Feld::Plz)));
+            const std::string ort = wert(feld(Zusatz::Ort));
+            const std::string plz(ohneRand(wert(feld(Zusatz::Plz))));
             e.wohnort = plz.empty() ? ort : ort.empty() ? plz : plz + " " + ort;
         }
-        e.datum = wert(Feld::Datum);
         if (!eigene && e.ohneInhalt())
             leser.uebersprungen({satz->zeile, "Datensatz ohne Inhalt", true});
         else
-            leser.datensatz({satz->zeile, std::move(e), std::string(ohneRand(wert(Feld::Uid))), {}});
+            leser.datensatz({satz->zeile, std::move(e), std::string(ohneRand(wert(feld(Zusatz::Uid)))), {}});
     }
     // Only a column that held something is a loss worth naming.
     std::string liste;

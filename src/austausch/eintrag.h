@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "spalten.h"
@@ -116,6 +117,14 @@ class Sammler : public Leser {
         gelesen.hinweis += (gelesen.hinweis.empty() ? "" : " ") + h;
     }
 };
+
+// What `lesen` hands a Leser, collected.
+template <class Lesen>
+Gelesen gesammelt(Lesen lesen) {
+    Sammler s;
+    lesen(s);
+    return std::move(s.gelesen);
+}
 
 // The file cannot be read as a whole; nothing of it is taken. zeile is 0 when no line is to blame.
 class LeseFehler : public std::runtime_error {

@@ -102,9 +102,7 @@ void lesen(std::string_view text, Format format, Leser& leser) {
 
 Gelesen einlesen(const fs::path& quelle, Format format) {
     const Quelltext text = quelleLesen(quelle);
-    Sammler sammler;
-    lesen(text, format, sammler);
-    return std::move(sammler.gelesen);
+    return gesammelt([&](Leser& leser) { lesen(text, format, leser); });
 }
 
 }  // namespace austausch

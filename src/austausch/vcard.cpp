@@ -451,9 +451,7 @@ std::string eigenschaftenFuer(const Eintrag& eintrag, std::string_view uid, std:
 }  // namespace
 
 Gelesen vcardLesen(std::string_view inhalt) {
-    Sammler s;
-    vcardLesen(inhalt, s);
-    return std::move(s.gelesen);
+    return gesammelt([&](Leser& leser) { vcardLesen(inhalt, leser); });
 }
 
 void vcardLesen(std::string_view inhalt, Leser& leser) {

@@ -7,8 +7,8 @@
 // The lines of ListBox1, read from the row cache: a line is built only when the view asks for
 // it, so a load keeps one copy of each row and formats only the lines that are drawn. Lines
 // appended during a load are announced to the view in one batch (when the event loop next runs,
-// or when someone asks about the rows), so a load of a million lines costs no signal and no
-// repaint per line.
+// or before a line is selected), so a load of a million lines costs no signal and no repaint
+// per line.
 class ZeilenModell : public QAbstractListModel {
     Q_OBJECT
   public:
