@@ -9,6 +9,7 @@
 // start (`adressen --version`).
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,6 +96,42 @@ void telefonKarten(const fs::path& ziel, std::size_t anzahl) {
     }
 }
 
+// What an import wrote, the stamp aside (the program's is the time of the call): every entry's
+// columns with its identity and kept lines, and identity rows without an entry. Empty when the
+// program's file `p` and the floor's `b` hold the same; otherwise the first row that differs.
+std::string verschieden(const std::string& p, const std::string& b) {
+    const std::string zeilen = "SELECT typeof(ID), ID, Vorname, Nachname, Wohnort, Strasse, EMail, "
+                               "typeof(Nummer), UID, Eigenschaften FROM #.Namen LEFT JOIN "
+                               "#.Kontaktdaten ON Nummer = +ID UNION ALL SELECT 'allein', Nummer, "
+                               "UID, 0, 0, 0, 0, 0, 0, 0 FROM #.Kontaktdaten WHERE NOT EXISTS "
+                               "(SELECT 1 FROM #.Namen WHERE ID = +Nummer)";
+    const auto in = [&zeilen](const std::string& schema) {
+        std::string s = zeilen;
+        for (std::size_t i; (i = s.find('#')) != std::string::npos;)
+            s.replace(i, 1, schema);
+        return s;
+    };
+    const std::string sql = "SELECT 'Programm', * FROM (" + in("p") + " EXCEPT " + in("b") +
+                            ") UNION ALL SELECT 'Boden', * FROM (" + in("b") + " EXCEPT " +
+                            in("p") + ") LIMIT 1";
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr);
+    std::string unterschied;
+    if (sqlite3_exec(db, ("ATTACH '" + p + "' AS p; ATTACH '" + b + "' AS b").c_str(), nullptr,
+                     nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        unterschied = sqlite3_errmsg(db);
+    else if (sqlite3_step(st) == SQLITE_ROW)
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            unterschied += std::string(t ? t : "NULL") + "|";
+        }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return unterschied;
+}
+
 struct Ergebnis {
     std::string was;
     double programm, boden;
@@ -125,6 +162,9 @@ int main(int argc, char** argv) {
         fs::remove(leer);
         generator::schreibeDatenbank(buch, testhilfen::Schema::IntegerPrimaryKey, n);
         generator::schreibeDatenbank(leer, testhilfen::Schema::IntegerPrimaryKey, 0);
+        // Its own tables, as the first write of the program sets them up: program and floor
+        // then write into the same schema, triggers included.
+        starten({programm, "--export", (o / "leer.csv").string(), "--force", leer});
         const std::string tag = std::to_string(n / 1000) + "k ";
 
         for (const std::string fmt : {"csv", "vcf"}) {
@@ -162,8 +202,20 @@ int main(int argc, char** argv) {
                     const Lauf lp = starten({programm, "--import", quelle.string(), ziel});
                     p.push_back(lp.cpu);
                     spitze = std::max(spitze, lp.rssKiB);
+                    const std::string vomProgramm = (o / "programm.db").string();
+                    if (l == 0)
+                        fs::copy_file(ziel, vomProgramm, fs::copy_options::overwrite_existing);
                     fs::copy_file(voll ? buch : leer, ziel, fs::copy_options::overwrite_existing);
                     b.push_back(starten({boden, "import", fmt, quelle.string(), ziel}).cpu);
+                    if (l == 0)
+                        if (const std::string u = verschieden(vomProgramm, ziel); !u.empty()) {
+                            std::fprintf(stderr,
+                                         "Import %s: Programm und Boden schreiben verschiedene "
+                                         "Zeilen: %s\n",
+                                         name.c_str(), u.c_str());
+                            std::fprintf(stderr, "%s\n", o.c_str());
+                            std::_Exit(1);
+                        }
                 }
                 ergebnisse.push_back({tag + "Import " + name + (voll ? " in volles" : " in leeres"),
                                       median(p), median(b), spitze - startKiB,

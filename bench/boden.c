@@ -1,8 +1,10 @@
 /* The floor for import and export: the same logical work as `adressen --import/--export`,
  * written straight against SQLite's C API with nothing to spare. One prepared statement per
  * kind, reused; one transaction; the source read once through mmap; the same duplicate check
- * (a 64-bit hash per row, a hit confirmed by rowid); for export the same bytes as the program
- * (the benchmark compares them with cmp) and the same fsync and rename.
+ * (a 64-bit hash per row, a hit confirmed by rowid); the same identity work (a card's UID looked
+ * up, a repeat within the file found, each new entry's row in Kontaktdaten written first with the
+ * card's UID or a time-ordered new one, and the card's further lines kept); for export the same
+ * bytes as the program (the benchmark compares them with cmp) and the same fsync and rename.
  *
  *   boden export csv|vcf ZIEL DATEI
  *   boden import csv|vcf QUELLE DATEI
@@ -17,7 +19,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 static void sterben(const char* was, sqlite3* db) {
@@ -291,15 +295,105 @@ static void eintragen(uint64_t h, int64_t rowid) {
 }
 
 static sqlite3* idb;
-static sqlite3_stmt *gleich, *einfuegen;
+static sqlite3_stmt *gleich, *einfuegen, *kontaktdaten, *mitUid, *zeilenSetzen;
+static int64_t vorhandeneBis; /* the highest rowid before the import */
 static long long naechste, hinzu, doppelt;
 static int eigeneNummern;
 static const char* stempel = "14.12.2026 11:30:00";
 
-static void datensatz(const char* f[7], const size_t l[7]) {
+/* The rows a record with a UID went to, with its line: the same UID twice in one file. */
+typedef struct {
+    int64_t rowid;
+    int64_t zeile;
+} Gesehen;
+static Gesehen* gesehen;
+static size_t gesehenMaske, gesehenBelegt;
+
+static int64_t* gesehenPlatz(int64_t rowid) {
+    if (2 * (gesehenBelegt + 1) > gesehenMaske + 1) {
+        Gesehen* alt = gesehen;
+        size_t altGroesse = gesehen ? gesehenMaske + 1 : 0;
+        gesehenMaske = altGroesse ? 2 * altGroesse - 1 : 1023;
+        gesehen = calloc(gesehenMaske + 1, sizeof(Gesehen));
+        for (size_t i = 0; i < altGroesse; ++i)
+            if (alt[i].rowid)
+                *gesehenPlatz(alt[i].rowid) = alt[i].zeile;
+        free(alt);
+    }
+    size_t i = ((uint64_t)rowid * 0x9E3779B97F4A7C15ull) & gesehenMaske;
+    while (gesehen[i].rowid && gesehen[i].rowid != rowid)
+        i = (i + 1) & gesehenMaske;
+    if (!gesehen[i].rowid) {
+        gesehen[i].rowid = rowid;
+        ++gesehenBelegt;
+    }
+    return &gesehen[i].zeile;
+}
+
+/* UUID version 7: milliseconds, then random bits counted up within a millisecond. */
+static char uidText[80];
+static const char* neueUid(void) {
+    static uint64_t zeit, oben, unten;
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    uint64_t jetzt = (uint64_t)t.tv_sec * 1000 + (uint64_t)t.tv_nsec / 1000000;
+    if (jetzt > zeit) {
+        uint64_t z;
+        if (getrandom(&z, sizeof z, 0) != sizeof z)
+            sterben("getrandom", NULL);
+        zeit = jetzt;
+        unten = z & ((1ull << 62) - 1);
+        oben = (z >> 53) & 0x7FF;
+    } else if (++unten >> 62) {
+        unten = 0;
+        if (++oben > 0xFFF) {
+            oben = 0;
+            ++zeit;
+        }
+    }
+    snprintf(uidText, sizeof uidText, "urn:uuid:%08llx-%04llx-%04llx-%04llx-%012llx",
+             (unsigned long long)(zeit >> 16), (unsigned long long)(zeit & 0xFFFF),
+             (unsigned long long)(0x7000 | oben), (unsigned long long)(0x8000 | (unten >> 48)),
+             (unsigned long long)(unten & 0xFFFFFFFFFFFFull));
+    return uidText;
+}
+
+static int gleicheTexte(sqlite3_stmt* st, int ab, const char* t[], const size_t tl[], int n) {
+    for (int k = 0; k < n; ++k) {
+        size_t l = (size_t)sqlite3_column_bytes(st, ab + k);
+        if (l != tl[k] || (l && memcmp(sqlite3_column_text(st, ab + k), t[k], l) != 0))
+            return 0;
+    }
+    return 1;
+}
+
+/* f: number, five texts, stamp; the card's UID and further lines (may be empty). */
+static void datensatz(const char* f[7], const size_t l[7], const char* uid, size_t uidl,
+                      const char* eig, size_t eigl, long long zeile) {
     const char* t[5] = {f[1], f[2], f[3], f[4], f[5]};
     const size_t tl[5] = {l[1], l[2], l[3], l[4], l[5]};
     uint64_t h = schluessel(t, tl);
+    if (uidl) {
+        sqlite3_bind_text(mitUid, 1, uid, (int)uidl, SQLITE_STATIC);
+        if (sqlite3_step(mitUid) == SQLITE_ROW) {
+            int64_t rowid = sqlite3_column_int64(mitUid, 0);
+            const char* e[1] = {eig};
+            size_t el[1] = {eigl};
+            int gleicheZeilen = !eigl || gleicheTexte(mitUid, 6, e, el, 1);
+            int gleicheDaten = gleicheTexte(mitUid, 1, t, tl, 5);
+            sqlite3_reset(mitUid);
+            int64_t* z = gesehenPlatz(rowid);
+            if (*z)
+                return; /* the same UID earlier in the file */
+            *z = zeile;
+            if (gleicheDaten && gleicheZeilen) {
+                ++doppelt;
+                return;
+            }
+            sterben("aktualisieren: nicht Teil des Benchmarks", NULL);
+        }
+        sqlite3_reset(mitUid);
+    }
     if (tabelle)
         for (size_t i = h & tabellenMaske; tabelle[i].rowid; i = (i + 1) & tabellenMaske) {
             if (tabelle[i].hash != h)
@@ -307,20 +401,45 @@ static void datensatz(const char* f[7], const size_t l[7]) {
             sqlite3_bind_int64(gleich, 1, tabelle[i].rowid);
             for (int k = 0; k < 5; ++k)
                 sqlite3_bind_text(gleich, k + 2, t[k], (int)tl[k], SQLITE_STATIC);
-            int rc = sqlite3_step(gleich);
+            if (sqlite3_step(gleich) != SQLITE_ROW) {
+                sqlite3_reset(gleich);
+                continue;
+            }
+            /* Equal texts and further lines: an entry that was there and has none takes them,
+             * one that has others is another contact. */
+            const char* da = (const char*)sqlite3_column_text(gleich, 1);
+            size_t dal = (size_t)sqlite3_column_bytes(gleich, 1);
+            if (eigl && dal == 0 && tabelle[i].rowid <= vorhandeneBis) {
+                sqlite3_bind_text(zeilenSetzen, 1, eig, (int)eigl, SQLITE_STATIC);
+                sqlite3_bind_value(zeilenSetzen, 2, sqlite3_column_value(gleich, 0));
+                if (sqlite3_step(zeilenSetzen) != SQLITE_DONE)
+                    sterben("Eigenschaften", idb);
+                sqlite3_reset(zeilenSetzen);
+                sqlite3_reset(gleich);
+                ++doppelt;
+                return;
+            }
+            int gleicheZeilen = !eigl || (dal == eigl && memcmp(da, eig, eigl) == 0);
             sqlite3_reset(gleich);
-            if (rc == SQLITE_ROW) {
+            if (gleicheZeilen) {
                 ++doppelt;
                 return;
             }
         }
     char nummer[32];
-    if (eigeneNummern) {
-        sqlite3_bind_text(einfuegen, 1, f[0], (int)l[0], SQLITE_STATIC);
-    } else {
-        int n = snprintf(nummer, sizeof nummer, "%lld", naechste++);
-        sqlite3_bind_text(einfuegen, 1, nummer, n, SQLITE_STATIC);
-    }
+    int64_t n = eigeneNummern ? strtoll(f[0], NULL, 10) : naechste++;
+    int nl = snprintf(nummer, sizeof nummer, "%lld", (long long)n);
+    /* The entry's identity first, so that the trigger finds it and adds none. */
+    sqlite3_bind_int64(kontaktdaten, 1, n);
+    if (uidl)
+        sqlite3_bind_text(kontaktdaten, 2, uid, (int)uidl, SQLITE_STATIC);
+    else
+        sqlite3_bind_text(kontaktdaten, 2, neueUid(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(kontaktdaten, 3, eig, (int)eigl, SQLITE_STATIC);
+    if (sqlite3_step(kontaktdaten) != SQLITE_DONE)
+        sterben("Kontaktdaten", idb);
+    sqlite3_reset(kontaktdaten);
+    sqlite3_bind_text(einfuegen, 1, nummer, nl, SQLITE_STATIC);
     for (int k = 0; k < 5; ++k)
         sqlite3_bind_text(einfuegen, k + 2, t[k], (int)tl[k], SQLITE_STATIC);
     if (eigeneNummern)
@@ -330,7 +449,10 @@ static void datensatz(const char* f[7], const size_t l[7]) {
     if (sqlite3_step(einfuegen) != SQLITE_DONE)
         sterben("insert", idb);
     sqlite3_reset(einfuegen);
-    eintragen(h, sqlite3_last_insert_rowid(idb));
+    int64_t rowid = sqlite3_last_insert_rowid(idb);
+    eintragen(h, rowid);
+    if (uidl)
+        *gesehenPlatz(rowid) = zeile;
     ++hinzu;
 }
 
@@ -342,8 +464,9 @@ static void csvLesen(const char* p, const char* ende) {
     if (!p)
         return;
     ++p;
-    /* The eighth column, UID, is read and not kept. */
+    /* The eighth column is the UID. */
     Puffer felder[8] = {{0}};
+    long long zeile = 1;
     while (p < ende) {
         int feld = 0;
         for (int i = 0; i < 8; ++i)
@@ -382,9 +505,9 @@ static void csvLesen(const char* p, const char* ende) {
             ++p;
             break;
         }
-        const char* f[7];
-        size_t l[7];
-        for (int i = 0; i < 7; ++i) {
+        const char* f[8];
+        size_t l[8];
+        for (int i = 0; i < 8; ++i) {
             f[i] = felder[i].n ? felder[i].p : "";
             l[i] = felder[i].n;
             if (l[i] && f[i][0] == '\'') {
@@ -392,7 +515,7 @@ static void csvLesen(const char* p, const char* ende) {
                 --l[i];
             }
         }
-        datensatz(f, l);
+        datensatz(f, l, f[7], l[7], "", 0, ++zeile);
     }
 }
 
@@ -448,10 +571,13 @@ static int name(const char* z, size_t n, const char* gesucht) {
 }
 
 static void vcardLesen(const char* p, const char* ende) {
-    Puffer zeile = {0}, nWert = {0}, adrWert = {0}, emailWert = {0}, fnWert = {0};
+    Puffer zeile = {0}, nWert = {0}, adrWert = {0}, emailWert = {0}, fnWert = {0}, uid = {0};
+    Puffer eig = {0};
     Puffer felder[7] = {{0}};
-    int hatN = 0, hatAdr = 0, hatEmail = 0, hatFn = 0;
+    int hatN = 0, hatAdr = 0, hatEmail = 0, hatFn = 0, mehr = 0;
+    long long nr = 0, anfang = 0;
     while (p < ende) {
+        ++nr;
         const char* lf = memchr(p, '\n', (size_t)(ende - p));
         if (!lf)
             lf = ende;
@@ -472,6 +598,7 @@ static void vcardLesen(const char* p, const char* ende) {
                     --m;
                 anh(&zeile, p + 1, m - 1);
                 p = lf + 1;
+                ++nr;
             }
             z = zeile.p;
             n = zeile.n;
@@ -483,8 +610,12 @@ static void vcardLesen(const char* p, const char* ende) {
         size_t wl = n - (size_t)(w - z);
         size_t kl = (size_t)(doppelpunkt - z);
         if (kl == 5 && strncasecmp(z, "BEGIN", 5) == 0) {
-            hatN = hatAdr = hatEmail = hatFn = 0;
-        } else if (kl == 3 && strncasecmp(z, "END", 3) == 0) {
+            hatN = hatAdr = hatEmail = hatFn = mehr = 0;
+            uid.n = eig.n = 0;
+            anfang = nr;
+            continue;
+        }
+        if (kl == 3 && strncasecmp(z, "END", 3) == 0) {
             for (int i = 0; i < 7; ++i)
                 felder[i].n = 0;
             if (hatN) {
@@ -511,8 +642,22 @@ static void vcardLesen(const char* p, const char* ende) {
                 f[i] = felder[i].n ? felder[i].p : "";
                 l[i] = felder[i].n;
             }
-            datensatz(f, l);
-        } else if (!hatN && name(z, kl, "N")) {
+            /* The card's lines are kept when it says more than the columns give back. */
+            datensatz(f, l, uid.p, uid.n, mehr ? eig.p : "", mehr ? eig.n : 0, anfang);
+            continue;
+        }
+        if (kl == 3 && strncasecmp(z, "UID", 3) == 0) {
+            uid.n = 0;
+            entschluesseln(&uid, w, wl);
+            continue;
+        }
+        anh(&eig, z, n);
+        anh(&eig, "\r\n", 2);
+        if (!(name(z, kl, "VERSION") || name(z, kl, "N") || name(z, kl, "FN") ||
+              name(z, kl, "REV") || (kl == 13 && strncasecmp(z, "ADR;TYPE=home", 13) == 0) ||
+              (kl == 19 && strncasecmp(z, "EMAIL;TYPE=internet", 19) == 0)))
+            mehr = 1;
+        if (!hatN && name(z, kl, "N")) {
             nWert.n = 0;
             anh(&nWert, w, wl);
             hatN = 1;
@@ -561,16 +706,24 @@ static int importieren(int vcf, const char* quelle, const char* datei) {
                 f[i] = "";
         }
         eintragen(schluessel(f, l), sqlite3_column_int64(alle, 0));
+        if (sqlite3_column_int64(alle, 0) > vorhandeneBis)
+            vorhandeneBis = sqlite3_column_int64(alle, 0);
     }
     sqlite3_finalize(alle);
     sqlite3_stmt* max;
-    sqlite3_prepare_v2(idb, "SELECT COALESCE(MAX(ID), 0) + 1 FROM Namen", -1, &max, NULL);
+    /* Past every number the file ever gave. */
+    if (sqlite3_prepare_v2(idb,
+                       "SELECT max((SELECT Hoechste FROM Nummernstand), "
+                       "(SELECT COALESCE(MAX(ID), 0) FROM Namen)) + 1",
+                       -1, &max, NULL) != SQLITE_OK)
+        sterben("Nummernstand", idb);
     sqlite3_step(max);
     naechste = sqlite3_column_int64(max, 0);
     eigeneNummern = !vcf && naechste == 1;
     sqlite3_finalize(max);
     if (sqlite3_prepare_v2(idb,
-                           "SELECT ID FROM Namen WHERE rowid = ?1 "
+                           "SELECT ID, Eigenschaften FROM Namen LEFT JOIN Kontaktdaten "
+                           "ON Nummer = +ID WHERE Namen.rowid = ?1 "
                            "AND coalesce(CAST(Vorname AS TEXT), '') = ?2 "
                            "AND coalesce(CAST(Nachname AS TEXT), '') = ?3 "
                            "AND coalesce(CAST(Wohnort AS TEXT), '') = ?4 "
@@ -578,7 +731,21 @@ static int importieren(int vcf, const char* quelle, const char* datei) {
                            "AND coalesce(CAST(EMail AS TEXT), '') = ?6",
                            -1, &gleich, NULL) != SQLITE_OK ||
         sqlite3_prepare_v2(idb, "INSERT INTO Namen VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)", -1,
-                           &einfuegen, NULL) != SQLITE_OK)
+                           &einfuegen, NULL) != SQLITE_OK ||
+        sqlite3_prepare_v2(idb,
+                           "INSERT INTO Kontaktdaten (Nummer, UID, Eigenschaften) "
+                           "VALUES (?1, ?2, ?3)",
+                           -1, &kontaktdaten, NULL) != SQLITE_OK ||
+        sqlite3_prepare_v2(idb,
+                           "SELECT Namen.rowid, coalesce(CAST(Vorname AS TEXT), ''), "
+                           "coalesce(CAST(Nachname AS TEXT), ''), "
+                           "coalesce(CAST(Wohnort AS TEXT), ''), "
+                           "coalesce(CAST(Strasse AS TEXT), ''), "
+                           "coalesce(CAST(EMail AS TEXT), ''), Eigenschaften FROM Kontaktdaten "
+                           "JOIN Namen ON Namen.ID = Kontaktdaten.Nummer WHERE UID = ?1",
+                           -1, &mitUid, NULL) != SQLITE_OK ||
+        sqlite3_prepare_v2(idb, "UPDATE Kontaktdaten SET Eigenschaften = ?1 WHERE Nummer = ?2",
+                           -1, &zeilenSetzen, NULL) != SQLITE_OK)
         sterben("prepare", idb);
     if (vcf)
         vcardLesen(text, text + info.st_size);
@@ -586,6 +753,9 @@ static int importieren(int vcf, const char* quelle, const char* datei) {
         csvLesen(text, text + info.st_size);
     sqlite3_finalize(gleich);
     sqlite3_finalize(einfuegen);
+    sqlite3_finalize(kontaktdaten);
+    sqlite3_finalize(mitUid);
+    sqlite3_finalize(zeilenSetzen);
     if (sqlite3_exec(idb, "COMMIT", NULL, NULL, NULL) != SQLITE_OK)
         sterben("commit", idb);
     sqlite3_close(idb);

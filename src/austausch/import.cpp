@@ -140,7 +140,6 @@ class Importeur : public Leser {
           eigeneNummernErlaubt_(eigeneNummernErlaubt),
           behalten_(behalten),
           gleich_(db, Anweisungen::GleicherEintrag.sql),
-          einfuegen_(db, Anweisungen::Einfuegen.sql),
           kontakte_(db) {
         // Only the keys and rowids of the rows already there are kept; a record whose key
         // matches is compared with those rows by rowid, so that a large address book is neither
@@ -269,19 +268,8 @@ class Importeur : public Leser {
             nummerText_ = std::to_string(naechste_++);
             nummerNeu = nummerText_;
         }
-        for (Spalte s : AlleSpalten) {
-            std::string_view wert = e[s];
-            if (s == Spalte::ID)
-                wert = nummerNeu;
-            else if (s == Spalte::Datum)
-                wert = datum;
-            einfuegen_.binden(static_cast<int>(s) + 1, wert);
-        }
-        einfuegen_.schritt();
-        einfuegen_.zuruecksetzen();
-        const std::int64_t rowid = sqlite3_last_insert_rowid(db_.handle());
-        if (!d.uid.empty() || !d.eigenschaften.empty())
-            kontakte_.neuemGeben(d.uid, d.eigenschaften);
+        const std::int64_t rowid =
+            kontakte_.hinzufuegen(nummerNeu, e, datum, d.uid, d.eigenschaften);
         if (!d.uid.empty())
             ausDatei_.emplace(rowid, d.zeile);
         schluessel_.eintragen(k, rowid, d.zeile);
@@ -317,7 +305,6 @@ class Importeur : public Leser {
     std::size_t behalten_;
     bool eigeneDatei_ = false;
     Vorbereitet gleich_;  // by position: the rowid, then the content texts in table order
-    Vorbereitet einfuegen_;
     Schluesseltabelle schluessel_;
     std::vector<std::int64_t> nummern_;  // sorted: a third of a hash set's memory
     std::vector<std::int64_t> genommenAufsteigend_;

@@ -1,5 +1,6 @@
 #include "kontakte.h"
 
+#include <charconv>
 #include <stdexcept>
 
 #include "anweisungen.h"
@@ -10,11 +11,14 @@
 namespace austausch {
 
 Kontaktschreiber::Kontaktschreiber(SQLite3Connection& db)
-    : mitUid_(db, Anweisungen::EintragMitUid.sql),
+    : db_(db),
+      mitUid_(db, Anweisungen::EintragMitUid.sql),
       eigenschaftenVon_(db, Anweisungen::EigenschaftenVon.sql),
       aktualisieren_(db, Anweisungen::EintragAktualisieren.sql),
       eigenschaftenSetzen_(db, Anweisungen::EigenschaftenSetzen.sql),
-      neuem_(db, Anweisungen::KontaktdatenDesNeuen.sql) {}
+      kontaktdaten_(db, Anweisungen::KontaktdatenEintragen.sql),
+      einfuegen_(db, Anweisungen::Einfuegen.sql),
+      nummernart_(nummernart(db)) {}
 
 std::optional<Kontaktschreiber::Vorhanden> Kontaktschreiber::mitUid(std::string_view uid) {
     mitUid_.binden(1, uid);
@@ -60,11 +64,30 @@ void Kontaktschreiber::eigenschaftenSetzen(std::int64_t rowid, std::string_view 
     eigenschaftenSetzen_.zuruecksetzen();
 }
 
-void Kontaktschreiber::neuemGeben(std::string_view uid, std::string_view eigenschaften) {
-    neuem_.binden(1, uid);
-    neuem_.binden(2, eigenschaften);
-    neuem_.schritt();
-    neuem_.zuruecksetzen();
+std::int64_t Kontaktschreiber::hinzufuegen(std::string_view nummer, const Eintrag& e,
+                                           std::string_view datum, std::string_view uid,
+                                           std::string_view eigenschaften) {
+    // The number as Namen will hold it, so that the trigger meets this row and adds none.
+    std::int64_t ganz = 0;
+    const auto [ende, fehler] = std::from_chars(nummer.data(), nummer.data() + nummer.size(), ganz);
+    const bool zahl = fehler == std::errc() && ende == nummer.data() + nummer.size();
+    if (zahl && nummernart_ == Nummernart::Ganz)
+        kontaktdaten_.binden(1, ganz);
+    else if (zahl && nummernart_ == Nummernart::Gleitend)
+        kontaktdaten_.binden(1, static_cast<double>(ganz));
+    else
+        kontaktdaten_.binden(1, nummer);
+    uid_ = uid.empty() ? uids_.naechste() : uid;
+    kontaktdaten_.binden(2, uid_);
+    kontaktdaten_.binden(3, eigenschaften);
+    kontaktdaten_.schritt();
+    kontaktdaten_.zuruecksetzen();
+    for (Spalte s : AlleSpalten)
+        einfuegen_.binden(static_cast<int>(s) + 1,
+                          s == Spalte::ID ? nummer : s == Spalte::Datum ? datum : e[s]);
+    einfuegen_.schritt();
+    einfuegen_.zuruecksetzen();
+    return sqlite3_last_insert_rowid(db_.handle());
 }
 
 namespace {
@@ -150,21 +173,22 @@ Angewendet karteAnwenden(SQLite3Connection& db, std::string_view vcard,
     frei.schritt();
     a.nummer = std::to_string(frei.zahl(0));
     frei.zuruecksetzen();
-    Vorbereitet einfuegen(db, Anweisungen::Einfuegen.sql);
-    const Eintrag& e = d.eintrag;
-    const std::string_view werte[] = {a.nummer,  e.vorname, e.nachname, e.wohnort,
-                                      e.strasse, e.email,   zeitstempel};
-    for (int i = 0; i < 7; ++i)
-        einfuegen.binden(i + 1, werte[i]);
-    einfuegen.schritt();
-    schreiber.neuemGeben(d.uid, d.eigenschaften);
-    a.was = Anwendung::Hinzugefuegt;
-    a.uid = d.uid;
-    if (a.uid.empty()) {
-        Vorbereitet uid(db, Anweisungen::UidDesNeuen.sql);
-        if (uid.schritt())
-            a.uid = uid.text(0);
+    // The entry and its identity are two rows: the caller's transaction gets both or neither.
+    db.execute(Anweisungen::KarteMerken);
+    try {
+        schreiber.hinzufuegen(a.nummer, d.eintrag, zeitstempel, d.uid, d.eigenschaften);
+    } catch (...) {
+        try {
+            db.execute(Anweisungen::KarteVerwerfen);
+            db.execute(Anweisungen::KarteBehalten);
+        } catch (...) {
+            // The first failure is the one to report.
+        }
+        throw;
     }
+    db.execute(Anweisungen::KarteBehalten);
+    a.was = Anwendung::Hinzugefuegt;
+    a.uid = schreiber.uid();
     return a;
 }
 

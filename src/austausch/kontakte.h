@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "eigenetabellen.h"
 #include "eintrag.h"
 #include "vorbereitet.h"
 
@@ -69,15 +70,23 @@ class Kontaktschreiber {
     // The five texts and the stamp.
     void aktualisieren(std::int64_t rowid, const Eintrag& e, std::string_view datum);
     void eigenschaftenSetzen(std::int64_t rowid, std::string_view eigenschaften);
-    // For the entry the last insert made: the UID, unless empty, and the kept lines.
-    void neuemGeben(std::string_view uid, std::string_view eigenschaften);
+    // A new entry under `nummer` with the five texts of `e`, the stamp `datum`, the UID (a new
+    // one when empty) and the kept lines. Gives back its rowid; uid() is the UID it got.
+    std::int64_t hinzufuegen(std::string_view nummer, const Eintrag& e, std::string_view datum,
+                             std::string_view uid, std::string_view eigenschaften);
+    std::string_view uid() const { return uid_; }
 
   private:
+    SQLite3Connection& db_;
     Vorbereitet mitUid_;
     Vorbereitet eigenschaftenVon_;
     Vorbereitet aktualisieren_;
     Vorbereitet eigenschaftenSetzen_;
-    Vorbereitet neuem_;
+    Vorbereitet kontaktdaten_;
+    Vorbereitet einfuegen_;
+    Nummernart nummernart_;
+    UidGeber uids_;
+    std::string_view uid_;
 };
 
 }  // namespace austausch

@@ -26,6 +26,10 @@ inline constexpr const char* Zuruecknehmen = "ROLLBACK";
 inline constexpr const char* EigeneNummernMerken = "SAVEPOINT eigene_nummern";
 inline constexpr const char* EigeneNummernBehalten = "RELEASE eigene_nummern";
 inline constexpr const char* EigeneNummernVerwerfen = "ROLLBACK TO eigene_nummern";
+// Around one card taken in inside a caller's transaction: all of it or nothing.
+inline constexpr const char* KarteMerken = "SAVEPOINT karte";
+inline constexpr const char* KarteBehalten = "RELEASE karte";
+inline constexpr const char* KarteVerwerfen = "ROLLBACK TO karte";
 // Whether a file holds any table at all.
 inline constexpr const char* TabellenZahl = "SELECT count(*) FROM sqlite_master";
 // Whether ID is the rowid: one key column, ID, of type INTEGER, in a table that has a rowid.
@@ -319,12 +323,16 @@ inline constexpr Anweisung KontaktdatenVorhanden{
     "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Kontaktdaten')",
     1};
 #define ADRESSEN_NUMMER_VON_ROWID(x) "+(SELECT ID FROM Namen WHERE rowid = " x ")"
-// The UID (unless none is given) and the kept lines, for the entry the last insert made.
-inline constexpr Anweisung KontaktdatenDesNeuen{
-    "UPDATE Kontaktdaten SET UID = CASE :uid WHEN '' THEN UID ELSE :uid END, "
-    "Eigenschaften = :eigenschaften "
-    "WHERE Nummer = " ADRESSEN_NUMMER_VON_ROWID("last_insert_rowid()"),
+// A new entry's identity and kept lines, written by the program before the entry itself, so
+// that the trigger finds them and does nothing. A row left by a number no entry has any more is
+// taken over; one whose entry is still there is not touched (the insert of the entry then fails).
+inline constexpr Anweisung KontaktdatenEintragen{
+    "INSERT INTO Kontaktdaten (Nummer, UID, Eigenschaften) VALUES (:nummer, :uid, :eigenschaften) "
+    "ON CONFLICT (Nummer) DO UPDATE SET UID = excluded.UID, Eigenschaften = excluded.Eigenschaften "
+    "WHERE NOT EXISTS (SELECT 1 FROM Namen WHERE ID = excluded.Nummer)",
     0};
+// The declared type of ID, which decides how Namen stores a number given as text.
+inline constexpr Anweisung NummerTyp{"SELECT type FROM pragma_table_info('Namen') WHERE cid = 0", 1};
 // The entry that has the UID: its rowid, number, five texts (NULL as "") and kept lines.
 inline constexpr Anweisung EintragMitUid{
     "SELECT Namen.rowid, ID, coalesce(CAST(Vorname AS TEXT), ''), "
@@ -337,9 +345,6 @@ inline constexpr Anweisung EintragAktualisieren{
     "UPDATE Namen SET Vorname = :vorname, Nachname = :nachname, Wohnort = :wohnort, "
     "Strasse = :strasse, EMail = :email, Datum = :datum WHERE rowid = :rowid",
     0};
-inline constexpr Anweisung UidDesNeuen{
-    "SELECT UID FROM Kontaktdaten WHERE Nummer = " ADRESSEN_NUMMER_VON_ROWID("last_insert_rowid()"),
-    1};
 inline constexpr Anweisung EigenschaftenVon{
     "SELECT Eigenschaften FROM Kontaktdaten WHERE Nummer = " ADRESSEN_NUMMER_VON_ROWID(":rowid"),
     1};

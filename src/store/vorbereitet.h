@@ -33,6 +33,11 @@ class Vorbereitet {
         if (rc != SQLITE_OK)
             db_.throwStatementError(rc);
     }
+    void binden(int stelle, double zahl) {
+        const int rc = sqlite3_bind_double(stmt_, stelle, zahl);
+        if (rc != SQLITE_OK)
+            db_.throwStatementError(rc);
+    }
     // Steps once: true on a row.
     bool schritt() {
         const int rc = sqlite3_step(stmt_);

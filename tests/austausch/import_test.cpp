@@ -345,6 +345,19 @@ std::map<std::string, std::string> kennungen(const std::string& datei) {
     return k;
 }
 
+// Identity rows and entries that do not meet: a number held with another type than in Namen
+// (text '3' beside integer 3) counts on both sides.
+long long ohneGegenstueck(const std::string& datei) {
+    return std::stoll(testhilfen::abfrage(
+                          datei,
+                          "SELECT (SELECT count(*) FROM Kontaktdaten WHERE NOT EXISTS (SELECT 1 "
+                          "FROM Namen WHERE ID = +Nummer AND typeof(ID) = typeof(Nummer))) + "
+                          "(SELECT count(*) FROM Namen WHERE NOT EXISTS (SELECT 1 FROM "
+                          "Kontaktdaten WHERE Nummer = +ID AND typeof(ID) = typeof(Nummer)))")
+                          .at(0)
+                          .at(0));
+}
+
 // Every entry gets a UID, whoever writes it, and keeps it: through another client's inserts,
 // renumbering and deletes, and through VACUUM, which may renumber rowids.
 TEST_P(ImportTest, JederEintragBehaeltSeineUidWerImmerSchreibt) {
@@ -364,12 +377,19 @@ TEST_P(ImportTest, JederEintragBehaeltSeineUidWerImmerSchreibt) {
     auto k = kennungen(datei);
     ASSERT_EQ(k.size(), 4u);
     EXPECT_EQ(k["3"], "urn:uuid:6f1c1d3e-0000-4000-8000-000000000001");
+    // Random ones from the trigger for the rows there before; a time-ordered one from the
+    // program for its own.
     const std::regex form(
         "urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
         "[0-9a-f]{12}");
-    for (const char* n : {"1", "2", "4"})
+    const std::regex zeitlich(
+        "urn:uuid:[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
+        "[0-9a-f]{12}");
+    for (const char* n : {"1", "2"})
         EXPECT_TRUE(std::regex_match(k[n], form)) << n << ": " << k[n];
+    EXPECT_TRUE(std::regex_match(k["4"], zeitlich)) << k["4"];
     EXPECT_EQ(std::set<std::string>({k["1"], k["2"], k["3"], k["4"]}).size(), 4u);
+    EXPECT_EQ(ohneGegenstueck(datei), 0);
 
     // Another client, knowing nothing of the program's tables.
     testhilfen::sql(datei, "INSERT INTO Namen VALUES (10, 'Neu', 'Fremd', '', '', '', '')");
@@ -378,6 +398,7 @@ TEST_P(ImportTest, JederEintragBehaeltSeineUidWerImmerSchreibt) {
     testhilfen::sql(datei, "UPDATE Namen SET ID = 11 WHERE ID = 10");
     testhilfen::sql(datei, "DELETE FROM Namen WHERE ID = '2'");
     testhilfen::sql(datei, "VACUUM");
+    EXPECT_EQ(ohneGegenstueck(datei), 0);
     auto danach = kennungen(datei);
     EXPECT_EQ(danach, (std::map<std::string, std::string>{
                           {"1", k["1"]}, {"3", k["3"]}, {"4", k["4"]}, {"11", fremd}}));
