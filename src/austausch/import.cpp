@@ -182,8 +182,10 @@ class Importeur : public Leser {
         if (!d.uid.empty()) {
             if (auto v = kontakte_.mitUid(d.uid)) {
                 if (const auto z = ausDatei_.find(v->rowid); z != ausDatei_.end()) {
-                    melden({d.zeile, "gleiche UID wie in Zeile " + std::to_string(z->second)},
-                           Art::InDatei);
+                    melden(
+                        d.zeile,
+                        [&] { return "gleiche UID wie in Zeile " + std::to_string(z->second); },
+                        false, Art::InDatei);
                     return;
                 }
                 ausDatei_.emplace(v->rowid, d.zeile);
@@ -191,9 +193,10 @@ class Importeur : public Leser {
                 const bool zeilenGleich =
                     d.eigenschaften.empty() || d.eigenschaften == v->eigenschaften;
                 if (v->eintrag.gleicherInhalt(e) && zeilenGleich) {
-                    melden({d.zeile, "gleicher Eintrag schon vorhanden (Nummer " + v->nummer + ")",
-                            true},
-                           Art::Vorhanden);
+                    melden(
+                        d.zeile,
+                        [&] { return "gleicher Eintrag schon vorhanden (Nummer " + v->nummer + ")"; },
+                        true, Art::Vorhanden);
                     ++ergebnis.doppelt;
                     return;
                 }
@@ -236,14 +239,16 @@ class Importeur : public Leser {
                 frueher = nullptr;
         }
         if (frueher && *frueher > 0) {
-            melden({d.zeile, "gleicher Eintrag wie in Zeile " + std::to_string(*frueher), true},
-                   Art::InDatei);
+            melden(
+                d.zeile, [&] { return "gleicher Eintrag wie in Zeile " + std::to_string(*frueher); },
+                true, Art::InDatei);
             ++ergebnis.doppelt;
             return;
         }
         if (frueher) {
-            melden({d.zeile, "gleicher Eintrag schon vorhanden (Nummer " + *nummer + ")", true},
-                   Art::Vorhanden);
+            melden(
+                d.zeile, [&] { return "gleicher Eintrag schon vorhanden (Nummer " + *nummer + ")"; },
+                true, Art::Vorhanden);
             ++ergebnis.doppelt;
             *frueher = d.zeile;
             return;
@@ -295,8 +300,16 @@ class Importeur : public Leser {
                genommenUebrige_.insert(n).second;
     }
     void melden(Uebersprungen u, Art art) {
-        if (++ergebnis.jeArt[static_cast<std::size_t>(art)] <= behalten_)
+        if (zaehlen(art))
             ergebnis.uebersprungen.push_back(std::move(u));
+    }
+    // Counts one more of the kind; true while its lines are still kept. A re-import skips every
+    // record, and the reason of each is only written out for the first few.
+    bool zaehlen(Art art) { return ++ergebnis.jeArt[static_cast<std::size_t>(art)] <= behalten_; }
+    template <class Grund>
+    void melden(int zeile, Grund grund, bool ohneVerlust, Art art) {
+        if (zaehlen(art))
+            ergebnis.uebersprungen.push_back({zeile, grund(), ohneVerlust});
     }
 
     SQLite3Connection& db_;

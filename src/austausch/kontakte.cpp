@@ -20,20 +20,21 @@ Kontaktschreiber::Kontaktschreiber(SQLite3Connection& db)
       einfuegen_(db, Anweisungen::Einfuegen.sql),
       nummernart_(nummernart(db)) {}
 
-std::optional<Kontaktschreiber::Vorhanden> Kontaktschreiber::mitUid(std::string_view uid) {
+const Kontaktschreiber::Vorhanden* Kontaktschreiber::mitUid(std::string_view uid) {
     mitUid_.binden(1, uid);
-    std::optional<Vorhanden> v;
+    const Vorhanden* v = nullptr;
     if (mitUid_.schritt()) {
-        v.emplace();
-        v->rowid = mitUid_.zahl(0);
-        v->nummer = mitUid_.text(1);
-        v->eintrag.nummer = v->nummer;
-        v->eintrag.vorname = mitUid_.text(2);
-        v->eintrag.nachname = mitUid_.text(3);
-        v->eintrag.wohnort = mitUid_.text(4);
-        v->eintrag.strasse = mitUid_.text(5);
-        v->eintrag.email = mitUid_.text(6);
-        v->eigenschaften = mitUid_.text(7);
+        Vorhanden& w = vorhanden_;
+        w.rowid = mitUid_.zahl(0);
+        w.nummer = mitUid_.text(1);
+        w.eintrag.nummer = w.nummer;
+        w.eintrag.vorname = mitUid_.text(2);
+        w.eintrag.nachname = mitUid_.text(3);
+        w.eintrag.wohnort = mitUid_.text(4);
+        w.eintrag.strasse = mitUid_.text(5);
+        w.eintrag.email = mitUid_.text(6);
+        w.eigenschaften = mitUid_.text(7);
+        v = &w;
     }
     mitUid_.zuruecksetzen();
     return v;

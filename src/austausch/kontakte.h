@@ -65,7 +65,8 @@ class Kontaktschreiber {
         Eintrag eintrag;  // the five texts
         std::string eigenschaften;
     };
-    std::optional<Vorhanden> mitUid(std::string_view uid);
+    // The entry with that UID, valid until the next call; none: nullptr.
+    const Vorhanden* mitUid(std::string_view uid);
     std::string eigenschaftenVon(std::int64_t rowid);
     // The five texts and the stamp.
     void aktualisieren(std::int64_t rowid, const Eintrag& e, std::string_view datum);
@@ -79,6 +80,7 @@ class Kontaktschreiber {
   private:
     SQLite3Connection& db_;
     Vorbereitet mitUid_;
+    Vorhanden vorhanden_;  // reused: a re-import meets every entry by its UID
     Vorbereitet eigenschaftenVon_;
     Vorbereitet aktualisieren_;
     Vorbereitet eigenschaftenSetzen_;

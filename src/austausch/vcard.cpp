@@ -199,19 +199,25 @@ class Zeilen {
     }
 
   private:
-    std::string_view vorschau() const {
+    // The physical line at pos_, without its line end; `ende` is where the next one starts.
+    std::string_view vorschau(std::size_t& ende) const {
         std::size_t lf = inhalt_.find('\n', pos_);
         if (lf == std::string_view::npos)
             lf = inhalt_.size();
+        ende = std::min(lf + 1, inhalt_.size());
         std::string_view t = inhalt_.substr(pos_, lf - pos_);
         if (!t.empty() && t.back() == '\r')
             t.remove_suffix(1);
         return t;
     }
+    std::string_view vorschau() const {
+        std::size_t ende = 0;
+        return vorschau(ende);
+    }
     std::string_view physisch() {
-        const std::string_view t = vorschau();
-        const std::size_t lf = inhalt_.find('\n', pos_);
-        pos_ = lf == std::string_view::npos ? inhalt_.size() : lf + 1;
+        std::size_t ende = 0;
+        const std::string_view t = vorschau(ende);
+        pos_ = ende;
         ++nummer_;
         return t;
     }
@@ -417,10 +423,42 @@ void behalten(std::string& zeilen, std::string_view text, const std::optional<Te
     zeilen.append(text).append("\r\n");
 }
 
+// Calls f(line, its parts) for each line of kept lines.
+template <class F>
+void jedeZeile(std::string_view zeilen, F f) {
+    for (std::string_view rest = zeilen; !rest.empty();) {
+        const std::size_t ende = std::min(rest.find("\r\n"), rest.size());
+        const std::string_view z = rest.substr(0, ende);
+        rest.remove_prefix(std::min(rest.size(), ende + 2));
+        f(z, zerlegen(z));
+    }
+}
+
+bool istVersion(const std::optional<Teile>& t) {
+    return t && gleichOhneFall(t->name, "VERSION");
+}
+
 // The lines the entry is to keep: none when its own columns give back the same card.
 std::string eigenschaftenFuer(const Eintrag& eintrag, std::string_view uid, std::string zeilen) {
-    if (zeilen.empty())
+    // A line that the columns cannot have made (another property, one without a colon) is
+    // written back as it came, so the card says more than the columns: known without writing
+    // the card twice, as most phones' cards are. The version alone is no content worth keeping.
+    bool mehr = false, inhalt = false;
+    jedeZeile(zeilen, [&](std::string_view, const std::optional<Teile>& t) {
+        if (istVersion(t))
+            return;
+        inhalt = true;
+        mehr = mehr || !t ||
+               !(gleichOhneFall(t->name, "N") || gleichOhneFall(t->name, "FN") ||
+                 gleichOhneFall(t->name, "ADR") || gleichOhneFall(t->name, "EMAIL") ||
+                 gleichOhneFall(t->name, "REV"));
+    });
+    if (mehr)
         return zeilen;
+    if (!inhalt) {
+        zeilen.clear();
+        return zeilen;
+    }
     EintragSicht sicht = eintrag;
     sicht.uid = uid;
     std::string ohne, mit;
@@ -430,20 +468,14 @@ std::string eigenschaftenFuer(const Eintrag& eintrag, std::string_view uid, std:
     // card of many megabytes would hold it twice more.
     if (zeilen.size() > ohne.size() + 512)
         return zeilen;
-    // The version alone is no content worth keeping.
     std::string ohneVersion;
-    for (std::string_view rest = zeilen; !rest.empty();) {
-        const std::size_t ende = std::min(rest.find("\r\n"), rest.size());
-        const std::string_view z = rest.substr(0, ende);
-        rest.remove_prefix(std::min(rest.size(), ende + 2));
-        const auto t = zerlegen(z);
-        if (!(t && gleichOhneFall(t->name, "VERSION")))
+    jedeZeile(zeilen, [&](std::string_view z, const std::optional<Teile>& t) {
+        if (!istVersion(t))
             ohneVersion.append(z).append("\r\n");
-    }
+    });
     sicht.eigenschaften = ohneVersion;
-    if (!ohneVersion.empty())
-        vcardEintragSchreiben(mit, sicht);
-    if (ohneVersion.empty() || ohne == mit)
+    vcardEintragSchreiben(mit, sicht);
+    if (ohne == mit)
         zeilen.clear();
     return zeilen;
 }
