@@ -202,4 +202,19 @@ bool kontaktLoeschen(SQLite3Connection& db, std::string_view uid) {
     return db.rowsChanged() > 0;
 }
 
+bool uidUebernehmen(SQLite3Connection& db, std::string_view nummer, std::string_view uid,
+                    std::string_view eigenschaften) {
+    transaktionVerlangt(db);
+    eigeneTabellenSichern(db);
+    Kontaktschreiber schreiber(db);
+    if (schreiber.mitUid(uid))
+        return false;
+    Vorbereitet setzen(db, Anweisungen::UidUebernehmen.sql);
+    setzen.binden(1, uid);
+    setzen.binden(2, eigenschaften);
+    setzen.binden(3, nummer);
+    setzen.schritt();
+    return db.rowsChanged() > 0;
+}
+
 }  // namespace austausch

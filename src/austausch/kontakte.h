@@ -53,6 +53,12 @@ Angewendet karteAnwenden(SQLite3Connection& db, std::string_view vcard,
 // entry has it.
 bool kontaktLoeschen(SQLite3Connection& db, std::string_view uid);
 
+// Gives the entry with that number the UID another book knows it by, and `eigenschaften` as
+// its kept lines where it keeps none, inside the caller's open write transaction; false when
+// there is no such entry or another entry has that UID.
+bool uidUebernehmen(SQLite3Connection& db, std::string_view nummer, std::string_view uid,
+                    std::string_view eigenschaften);
+
 // The statements that write an entry's identity and kept lines, prepared once for many
 // records: inside an open write transaction, on a file whose own tables are set up.
 class Kontaktschreiber {

@@ -353,6 +353,12 @@ inline constexpr Anweisung EigenschaftenSetzen{
     "= " ADRESSEN_NUMMER_VON_ROWID(":rowid"),
     0};
 #undef ADRESSEN_NUMMER_VON_ROWID
+// Gives the entry with that number another UID, and the kept lines where it has none.
+inline constexpr Anweisung UidUebernehmen{
+    "UPDATE Kontaktdaten SET UID = :uid, Eigenschaften = CASE Eigenschaften WHEN '' THEN "
+    ":eigenschaften ELSE Eigenschaften END WHERE Nummer IN (SELECT ID FROM Namen WHERE ID IN "
+    "(:id, CAST(:id AS NUMERIC)) AND CAST(ID AS TEXT) = :id)",
+    0};
 // The entries that have that UID, with whatever number they share.
 inline constexpr Anweisung LoeschenMitUid{
     "DELETE FROM Namen WHERE ID = (SELECT Nummer FROM Kontaktdaten WHERE UID = :uid)", 0};

@@ -1,24 +1,25 @@
 #include "abgleich.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <map>
-#include <memory>
 #include <optional>
 #include <random>
 #include <set>
 #include <unordered_map>
 
-#include "austausch.h"
+#include "anweisungen.h"
 #include "befehlsfehler.h"
+#include "datenbankfehler.h"
 #include "dav.h"
+#include "eigenetabellen.h"
 #include "http.h"
 #include "karte.h"
+#include "kontakte.h"
 #include "sqlite3connection.h"
 #include "uhr.h"
+#include "vcard.h"
+#include "vorbereitet.h"
 
 namespace abgleich {
 
@@ -26,13 +27,14 @@ namespace {
 
 using austausch::Eintrag;
 
-// The sync's own tables. The file stays plain SQLite that the window and other clients read
-// as before; they never look at these.
+// The sync's own tables: the server it is connected to, and per entry (by its UID) the card as
+// last exchanged, for the three-way merge. The file stays plain SQLite that the window and other
+// clients read as before; they never look at these.
 constexpr const char* Schema =
     "CREATE TABLE IF NOT EXISTS Abgleich (Nr INTEGER PRIMARY KEY CHECK (Nr = 1), "
     "Angegeben TEXT NOT NULL, Url TEXT NOT NULL, Benutzer TEXT NOT NULL, Buch TEXT NOT NULL, "
     "Token TEXT NOT NULL DEFAULT '');"
-    "CREATE TABLE IF NOT EXISTS AbgleichKarten (Uid TEXT PRIMARY KEY, ID INTEGER, "
+    "CREATE TABLE IF NOT EXISTS AbgleichKarten (Uid TEXT PRIMARY KEY, "
     "Href TEXT NOT NULL UNIQUE, ETag TEXT NOT NULL, Karte TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS AbgleichKonflikte (ID INTEGER, Eigenschaft TEXT, Wert TEXT, "
     "Zeit TEXT)";
@@ -42,152 +44,116 @@ constexpr int MassenGrenze = 10;
 
 // ---- SQLite ---------------------------------------------------------------------------------
 
-struct DbFrei {
-    void operator()(sqlite3* d) const noexcept { sqlite3_close_v2(d); }
-};
-struct StmtFrei {
-    void operator()(sqlite3_stmt* s) const noexcept { sqlite3_finalize(s); }
-};
-
-class Buch {
-  public:
-    Buch(const std::string& datei, std::chrono::milliseconds geduld) : datei_(datei) {
-        sqlite3* roh = nullptr;
-        const int rc = sqlite3_open_v2(sqliteName(datei).c_str(), &roh,
-                                       SQLITE_OPEN_READWRITE, nullptr);
-        db_.reset(roh);
-        if (rc != SQLITE_OK)
-            fehler();
-        sqlite3_busy_timeout(roh, static_cast<int>(geduld.count()));
-        sqlite3_extended_result_codes(roh, 1);
-        // The table must be there: a file that is no address book is not made into one.
-        Anweisung probe(*this, "SELECT ID, Vorname, Nachname, Wohnort, Strasse, EMail, Datum "
-                               "FROM Namen LIMIT 0");
-        probe.schritt();
-    }
-
-    [[noreturn]] void fehler() const {
-        throw BefehlsFehler("Das Adressbuch „" + datei_ + "“ kann nicht abgeglichen werden: " +
-                            sqlite3_errmsg(db_.get()));
-    }
-
-    void ausfuehren(const char* sql) {
-        if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            fehler();
-    }
-
-    sqlite3* roh() { return db_.get(); }
-
-    class Anweisung {
-      public:
-        Anweisung(Buch& b, const char* sql) : b_(b) {
-            sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v2(b.roh(), sql, -1, &s, nullptr) != SQLITE_OK)
-                b.fehler();
-            s_.reset(s);
-        }
-        Anweisung& text(int i, const std::string& t) {
-            sqlite3_bind_text(s_.get(), i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-            return *this;
-        }
-        Anweisung& zahl(int i, std::optional<sqlite3_int64> z) {
-            if (z)
-                sqlite3_bind_int64(s_.get(), i, *z);
-            else
-                sqlite3_bind_null(s_.get(), i);
-            return *this;
-        }
-        // true while there is a row
-        bool schritt() {
-            const int rc = sqlite3_step(s_.get());
-            if (rc == SQLITE_ROW)
-                return true;
-            if (rc != SQLITE_DONE)
-                b_.fehler();
-            return false;
-        }
-        void fertig() {
-            schritt();
-            sqlite3_reset(s_.get());
-            sqlite3_clear_bindings(s_.get());
-        }
-        std::string spalte(int i) const {
-            const auto* t = sqlite3_column_text(s_.get(), i);
-            return t ? std::string(reinterpret_cast<const char*>(t),
-                                   static_cast<std::size_t>(sqlite3_column_bytes(s_.get(), i)))
-                     : std::string();
-        }
-        std::optional<sqlite3_int64> zahlSpalte(int i) const {
-            if (sqlite3_column_type(s_.get(), i) == SQLITE_NULL)
-                return std::nullopt;
-            return sqlite3_column_int64(s_.get(), i);
-        }
-
-      private:
-        Buch& b_;
-        std::unique_ptr<sqlite3_stmt, StmtFrei> s_;
-    };
-
-  private:
-    std::string datei_;
-    std::unique_ptr<sqlite3, DbFrei> db_;
-};
+std::string text(std::string_view t) {
+    return std::string(t);
+}
 
 // Rolls back unless committed, so a failure half-way leaves the file as it was.
-class Transaktion {
+class Schreiben {
   public:
-    explicit Transaktion(Buch& b) : b_(b) { b_.ausfuehren("BEGIN IMMEDIATE"); }
-    ~Transaktion() {
-        if (offen_)
-            sqlite3_exec(b_.roh(), "ROLLBACK", nullptr, nullptr, nullptr);
+    explicit Schreiben(SQLite3Connection& db) : db_(db) { schreibenBeginnen(db_); }
+    ~Schreiben() {
+        if (db_.inTransaction()) {
+            try {
+                db_.execute(Anweisungen::Zuruecknehmen);
+            } catch (...) {
+                // The failure that brought us here is the one to report.
+            }
+        }
     }
-    Transaktion(const Transaktion&) = delete;
-    Transaktion& operator=(const Transaktion&) = delete;
-    void commit() {
-        b_.ausfuehren("COMMIT");
-        offen_ = false;
-    }
+    Schreiben(const Schreiben&) = delete;
+    Schreiben& operator=(const Schreiben&) = delete;
+    void festschreiben() { db_.execute(Anweisungen::Festschreiben); }
 
   private:
-    Buch& b_;
-    bool offen_ = true;
+    SQLite3Connection& db_;
 };
 
 struct Zustand {
     std::string angegeben, url, benutzer, buch, token;
 };
 
-std::optional<Zustand> zustandLesen(Buch& b) {
-    Buch::Anweisung a(b, "SELECT Angegeben, Url, Benutzer, Buch, Token FROM Abgleich");
+std::optional<Zustand> zustandLesen(SQLite3Connection& db) {
+    Vorbereitet a(db, "SELECT Angegeben, Url, Benutzer, Buch, Token FROM Abgleich");
     if (!a.schritt())
         return std::nullopt;
-    return Zustand{a.spalte(0), a.spalte(1), a.spalte(2), a.spalte(3), a.spalte(4)};
+    return Zustand{text(a.text(0)), text(a.text(1)), text(a.text(2)), text(a.text(3)),
+                   text(a.text(4))};
 }
 
-std::string zufallsKennung() {
+std::string zufallsHex(int stellen) {
     std::random_device zufall;
     std::string s;
     const char* hex = "0123456789abcdef";
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < stellen; ++i)
         s += hex[zufall() % 16];
     return s;
 }
 
-struct Lokal {
-    sqlite3_int64 id;
-    Eintrag eintrag;
-};
+// A UID for a card that brings none (RFC 4122 version 4).
+std::string neueUid() {
+    std::string h = zufallsHex(32);
+    h[12] = '4';
+    h[16] = "89ab"[std::random_device{}() % 4];
+    return "urn:uuid:" + h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" +
+           h.substr(16, 4) + "-" + h.substr(20);
+}
 
-std::map<sqlite3_int64, Eintrag> lokaleEintraege(Buch& b) {
-    std::map<sqlite3_int64, Eintrag> m;
-    Buch::Anweisung a(b, "SELECT ID, Vorname, Nachname, Wohnort, Strasse, EMail, Datum FROM Namen "
-                         "WHERE ID IS NOT NULL");
-    while (a.schritt()) {
-        Eintrag e{a.spalte(0), a.spalte(1), a.spalte(2), a.spalte(3),
-                  a.spalte(4), a.spalte(5), a.spalte(6)};
-        m.emplace(*a.zahlSpalte(0), std::move(e));
+// Where a new card of ours goes: its UID, percent-encoded, in the collection.
+std::string hrefFuer(const std::string& sammlungsPfad, const std::string& uid) {
+    std::string_view u = uid;
+    if (u.substr(0, 9) == "urn:uuid:")
+        u.remove_prefix(9);
+    std::string h = sammlungsPfad;
+    for (const char c : u) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+            c == '-' || c == '_' || c == '.' || c == '~') {
+            h += c;
+        } else {
+            h += '%';
+            h += "0123456789ABCDEF"[b >> 4];
+            h += "0123456789ABCDEF"[b & 15];
+        }
     }
-    return m;
+    return h + ".vcf";
+}
+
+// Books synced before every entry had a UID knew their entries by number (and their own new
+// cards as "<book>-<number>"): each entry takes the UID its card has on the server, and keeps
+// that card's further lines, so that nothing is sent or fetched twice.
+void frueherenStandUebernehmen(SQLite3Connection& db) {
+    {
+        Vorbereitet frage(db, "SELECT count(*) FROM pragma_table_info('AbgleichKarten') "
+                              "WHERE name = 'ID'");
+        if (!frage.schritt() || frage.zahl(0) == 0)
+            return;
+    }
+    Schreiben t(db);
+    eigeneTabellenSichern(db);
+    struct Alt {
+        std::string uid, nummer, karte;
+    };
+    std::vector<Alt> alte;
+    {
+        Vorbereitet a(db, "SELECT Uid, CAST(ID AS TEXT), Karte FROM AbgleichKarten "
+                          "WHERE ID IS NOT NULL");
+        while (a.schritt())
+            alte.push_back({text(a.text(0)), text(a.text(1)), text(a.text(2))});
+    }
+    for (const Alt& a : alte) {
+        std::string eigenschaften;
+        try {
+            austausch::Gelesen g = austausch::vcardLesen(a.karte);
+            if (!g.datensaetze.empty())
+                eigenschaften = std::move(g.datensaetze.front().eigenschaften);
+        } catch (const austausch::LeseFehler&) {
+            // A card that cannot be read keeps nothing; the entry still takes its UID.
+        }
+        austausch::uidUebernehmen(db, a.nummer, a.uid, eigenschaften);
+    }
+    db.execute("ALTER TABLE AbgleichKarten DROP COLUMN ID");
+    t.festschreiben();
 }
 
 // ---- Server ---------------------------------------------------------------------------------
@@ -292,39 +258,48 @@ constexpr std::array<Feld, 5> Felder{{{"Vorname", &Eintrag::vorname},
                                       {"E-Mail", &Eintrag::email}}};
 
 // Property by property against the last state both sides had: what one side changed is taken
-// from it; what both changed differently goes to the newer change (REV against Datum; a card
-// without REV loses), the other value is named and kept.
-Eintrag zusammenfuehren(const std::optional<Eintrag>& basis, const Eintrag& lokal,
-                        const KartenInhalt& server, const std::string& nummer,
-                        std::vector<Konflikt>& konflikte) {
-    Eintrag e = lokal;
-    const auto lokalZeit = zeitAusDatum(lokal.datum);
+// from it; what both changed differently goes to the newer change (REV against the entry's
+// stamp; a card without REV loses), the other value is named and kept. Further lines are merged
+// line by line: what one side took out is out, what one side added is in.
+KartenInhalt zusammenfuehren(const std::optional<KartenInhalt>& basis, const KartenInhalt& lokal,
+                             const KartenInhalt& server, const std::string& nummer,
+                             std::vector<Konflikt>& konflikte) {
+    KartenInhalt k = lokal;
+    Eintrag& e = k.eintrag;
+    const auto lokalZeit = zeitAusRev(lokal.rev);
     const auto serverZeit = zeitAusRev(server.rev);
     const bool serverNeuer = serverZeit && (!lokalZeit || *serverZeit > *lokalZeit);
     for (const Feld& f : Felder) {
-        const std::string& l = lokal.*f.wert;
+        const std::string& l = lokal.eintrag.*f.wert;
         const std::string& s = server.eintrag.*f.wert;
         if (l == s)
             continue;
-        if (basis && l == (*basis).*f.wert) {
+        if (basis && l == basis->eintrag.*f.wert) {
             e.*f.wert = s;
-        } else if (basis && s == (*basis).*f.wert) {
+        } else if (basis && s == basis->eintrag.*f.wert) {
             continue;
         } else {
-            konflikte.push_back({nummer, nameVon(nummer, lokal), f.name, serverNeuer ? s : l,
-                                 serverNeuer ? l : s, serverNeuer});
+            konflikte.push_back({nummer, nameVon(nummer, lokal.eintrag), f.name,
+                                 serverNeuer ? s : l, serverNeuer ? l : s, serverNeuer});
             if (serverNeuer)
                 e.*f.wert = s;
         }
     }
-    return e;
+    k.weitere = weitereZusammenfuehren(basis ? basis->weitere : std::vector<std::string>{},
+                                       lokal.weitere, server.weitere);
+    return k;
 }
 
 // ---- The plan -------------------------------------------------------------------------------
 
+// An entry of the book as its card.
+struct Lokal {
+    std::string nummer, uid, karte;
+    KartenInhalt inhalt;
+};
+
 struct Gespeichert {
     std::string uid, href, etag, karte;
-    std::optional<sqlite3_int64> id;
 };
 
 struct Holen {
@@ -332,13 +307,17 @@ struct Holen {
     KartenInhalt inhalt;
 };
 
-// What the final transaction writes.
+// What the final transaction writes: a card taken into the book by its UID, or an entry
+// deleted. `vorher` is the entry's card as read (empty: there was none); an entry that another
+// program changed meanwhile is left for the next sync.
 struct Lokalaenderung {
-    enum Art { Neu, Aendern, Loeschen } art;
-    std::optional<sqlite3_int64> id;  // Neu: a number to take back, else a new one
-    Eintrag vorher;                   // Aendern, Loeschen: the row as read
-    Eintrag nachher;
-    std::string uid;  // the state row that follows the entry
+    bool loeschen = false;
+    std::string uid, vorher, karte, datum;
+};
+
+// An entry that the server knows under another UID takes that one.
+struct Uidwechsel {
+    std::string nummer, uid, vorher;
 };
 
 struct Zustandszeile {
@@ -346,514 +325,522 @@ struct Zustandszeile {
     bool loeschen = false;
 };
 
-}  // namespace
+struct Senden {
+    std::string href, uid, etag;  // etag empty: a new card
+    std::optional<KartenInhalt> basis;  // what the server had, for a merge on 412
+    std::string karte;                  // empty: a deletion
+    KartenInhalt inhalt;                // of karte
+    std::string nummer, lokalKarte;     // the entry it comes from, if any
+    bool neu = false;
+};
 
-Ergebnis abgleichen(const Auftrag& auftrag) {
+std::string stempelJetzt() {
+    return zeitstempel(Systemuhr{}.jetzt());
+}
+
+std::string schluessel(const Eintrag& e) {
+    return e.vorname + '\x1f' + e.nachname + '\x1f' + e.wohnort + '\x1f' + e.strasse + '\x1f' +
+           e.email;
+}
+
+// The store prefixes its messages with the connection's name; here the file names the place.
+std::string ohneVorsatz(const std::string& m) {
+    const std::string vorsatz = std::string(SQLite3Connection::Name) + " : ";
+    return m.compare(0, vorsatz.size(), vorsatz) == 0 ? m.substr(vorsatz.size()) : m;
+}
+
+Ergebnis abgleichenMit(SQLite3Connection& db, const Auftrag& auftrag) {
     Ergebnis ergebnis;
-    Buch buch(auftrag.datei, auftrag.geduld);
-    buch.ausfuehren(Schema);
-    std::optional<Zustand> zustand = zustandLesen(buch);
+    db.execute(Schema);
+    frueherenStandUebernehmen(db);
+    std::optional<Zustand> zustand = zustandLesen(db);
 
-    try {
-        // ---- Which collection, as whom.
-        if (auftrag.url.empty() && !zustand)
-            throw BefehlsFehler("Das Adressbuch „" + auftrag.datei +
-                                "“ ist mit keinem Server verbunden; zuerst: adressen --sync URL " +
-                                auftrag.datei);
-        if (!auftrag.url.empty()) {
-            Verbindung::adressePruefen(auftrag.url);
-            const std::string angegeben = ohneBenutzer(auftrag.url);
-            if (zustand && zustand->angegeben != angegeben && zustand->url != angegeben &&
-                !auftrag.force)
-                throw BefehlsFehler("Das Adressbuch „" + auftrag.datei + "“ ist mit „" +
-                                    zustand->url +
-                                    "“ verbunden; mit --force wird es stattdessen mit „" +
-                                    angegeben + "“ verbunden.");
-            if (!zustand || (zustand->angegeben != angegeben && zustand->url != angegeben)) {
-                Server s(benutzerAus(auftrag.url));
-                const std::string url = ohneBenutzer(s.finden(auftrag.url));
-                Transaktion t(buch);
-                buch.ausfuehren("DELETE FROM Abgleich; DELETE FROM AbgleichKarten");
-                Buch::Anweisung a(buch, "INSERT INTO Abgleich (Nr, Angegeben, Url, Benutzer, Buch) "
-                                        "VALUES (1, ?, ?, ?, ?)");
-                a.text(1, angegeben).text(2, url).text(3, s.benutzer()).text(4, zufallsKennung());
-                a.fertig();
-                t.commit();
-                zustand = zustandLesen(buch);
-            }
+    // ---- Which collection, as whom.
+    if (auftrag.url.empty() && !zustand)
+        throw BefehlsFehler("Das Adressbuch „" + auftrag.datei +
+                            "“ ist mit keinem Server verbunden; zuerst: adressen --sync URL " +
+                            auftrag.datei);
+    if (!auftrag.url.empty()) {
+        Verbindung::adressePruefen(auftrag.url);
+        const std::string angegeben = ohneBenutzer(auftrag.url);
+        if (zustand && zustand->angegeben != angegeben && zustand->url != angegeben &&
+            !auftrag.force)
+            throw BefehlsFehler("Das Adressbuch „" + auftrag.datei + "“ ist mit „" + zustand->url +
+                                "“ verbunden; mit --force wird es stattdessen mit „" + angegeben +
+                                "“ verbunden.");
+        if (!zustand || (zustand->angegeben != angegeben && zustand->url != angegeben)) {
+            Server s(benutzerAus(auftrag.url));
+            const std::string url = ohneBenutzer(s.finden(auftrag.url));
+            Schreiben t(db);
+            db.execute("DELETE FROM Abgleich; DELETE FROM AbgleichKarten");
+            Vorbereitet a(db, "INSERT INTO Abgleich (Nr, Angegeben, Url, Benutzer, Buch) "
+                              "VALUES (1, ?, ?, ?, ?)");
+            const std::string benutzer = s.benutzer(), buch = zufallsHex(16);
+            a.binden(1, angegeben);
+            a.binden(2, url);
+            a.binden(3, benutzer);
+            a.binden(4, buch);
+            a.schritt();
+            a.zuruecksetzen();
+            t.festschreiben();
+            zustand = zustandLesen(db);
         }
-        ergebnis.url = zustand->url;
-        Server server(zustand->benutzer);
-        const std::string sammlung = zustand->url;
-        const std::string sammlungsPfad = pfad(sammlung);
+    }
+    ergebnis.url = zustand->url;
+    Server server(zustand->benutzer);
+    const std::string sammlung = zustand->url;
+    const std::string sammlungsPfad = pfad(sammlung);
 
-        // ---- What the server has.
-        bool vollstaendig = zustand->token.empty();
-        Antwort liste = server.anfrage("REPORT", sammlung, syncAnfrage(zustand->token), {"Depth: 1"});
-        if (liste.status == 403 && !vollstaendig && tokenAbgelehnt(liste.text)) {
-            ergebnis.hinweise.push_back("Der Server kannte den Stand des letzten Abgleichs nicht "
-                                        "mehr; alle Karten wurden verglichen.");
-            vollstaendig = true;
-            liste = server.anfrage("REPORT", sammlung, syncAnfrage(""), {"Depth: 1"});
-        }
-        if (liste.status != 207)
-            throw NetzFehler(ohneBenutzer(sammlung) + ": Der Server lehnt den Abgleich ab (HTTP " +
-                             std::to_string(liste.status) + ").");
-        const Mehrfachstatus ms = mehrfachstatusLesen(liste.text);
+    // ---- What the server has.
+    bool vollstaendig = zustand->token.empty();
+    Antwort liste = server.anfrage("REPORT", sammlung, syncAnfrage(zustand->token), {"Depth: 1"});
+    if (liste.status == 403 && !vollstaendig && tokenAbgelehnt(liste.text)) {
+        ergebnis.hinweise.push_back("Der Server kannte den Stand des letzten Abgleichs nicht "
+                                    "mehr; alle Karten wurden verglichen.");
+        vollstaendig = true;
+        liste = server.anfrage("REPORT", sammlung, syncAnfrage(""), {"Depth: 1"});
+    }
+    if (liste.status != 207)
+        throw NetzFehler(ohneBenutzer(sammlung) + ": Der Server lehnt den Abgleich ab (HTTP " +
+                         std::to_string(liste.status) + ").");
+    const Mehrfachstatus ms = mehrfachstatusLesen(liste.text);
 
-        // ---- What the file has.
-        std::map<std::string, Gespeichert> gespeichert;  // by href
-        std::map<std::string, std::string> hrefVonUid;
-        {
-            Buch::Anweisung a(buch, "SELECT Uid, Href, ETag, Karte, ID FROM AbgleichKarten");
-            while (a.schritt()) {
-                Gespeichert g{a.spalte(0), a.spalte(1), a.spalte(2), a.spalte(3), a.zahlSpalte(4)};
-                hrefVonUid[g.uid] = g.href;
-                gespeichert.emplace(g.href, std::move(g));
-            }
+    // ---- What the file has. Every entry has its UID before anything is sent, so that a card
+    // sent before the sync was stopped is known again by it.
+    std::map<std::string, Gespeichert> gespeichert;  // by href
+    std::unordered_map<std::string, std::string> hrefVonUid;
+    {
+        Vorbereitet a(db, "SELECT Uid, Href, ETag, Karte FROM AbgleichKarten");
+        while (a.schritt()) {
+            Gespeichert g{text(a.text(0)), text(a.text(1)), text(a.text(2)), text(a.text(3))};
+            hrefVonUid[g.uid] = g.href;
+            gespeichert.emplace(g.href, std::move(g));
         }
-        std::map<sqlite3_int64, Eintrag> lokal = lokaleEintraege(buch);
-        std::set<sqlite3_int64> verbunden;
+    }
+    std::map<std::string, Lokal> lokal;  // by UID
+    for (austausch::Kontakt& k : austausch::alleKontakte(db)) {
+        auto inhalt = karteLesen(k.vcard);
+        if (!inhalt || k.uid.empty())
+            continue;  // a row with nothing in it is no card
+        lokal.emplace(k.uid, Lokal{std::move(k.nummer), k.uid, std::move(k.vcard),
+                                   std::move(*inhalt)});
+    }
+    auto lokalMit = [&](const std::string& uid) -> Lokal* {
+        const auto l = lokal.find(uid);
+        return l == lokal.end() ? nullptr : &l->second;
+    };
+
+    std::set<std::string> serverGeloescht;
+    std::vector<std::string> zuHolen;
+    std::set<std::string> gesehen;
+    std::size_t serverAnzahl = 0;
+    for (const Mitglied& m : ms.mitglieder) {
+        const std::string href = pfad(aufloesen(sammlung, m.href));
+        if (href == sammlungsPfad)
+            continue;
+        if (m.status == 404) {
+            if (gespeichert.count(href))
+                serverGeloescht.insert(href);
+            continue;
+        }
+        ++serverAnzahl;
+        gesehen.insert(href);
+        const auto g = gespeichert.find(href);
+        if (g == gespeichert.end() || g->second.etag != m.etag || m.etag.empty())
+            zuHolen.push_back(m.href);
+    }
+    if (vollstaendig)
         for (const auto& [href, g] : gespeichert)
-            if (g.id)
-                verbunden.insert(*g.id);
+            if (!gesehen.count(href))
+                serverGeloescht.insert(href);
+    if (!vollstaendig) {
+        serverAnzahl = gespeichert.size() - serverGeloescht.size();
+        for (const std::string& href : gesehen)
+            serverAnzahl += gespeichert.count(href) ? 0 : 1;
+    }
 
-        std::set<std::string> serverGeloescht;
-        std::vector<std::string> zuHolen;
-        std::set<std::string> gesehen;
-        std::size_t serverAnzahl = 0;
-        for (const Mitglied& m : ms.mitglieder) {
-            const std::string href = pfad(aufloesen(sammlung, m.href));
-            if (href == sammlungsPfad)
-                continue;
-            if (m.status == 404) {
-                if (gespeichert.count(href))
-                    serverGeloescht.insert(href);
-                continue;
-            }
-            ++serverAnzahl;
-            gesehen.insert(href);
-            const auto g = gespeichert.find(href);
-            if (g == gespeichert.end() || g->second.etag != m.etag || m.etag.empty())
-                zuHolen.push_back(m.href);
-        }
-        if (vollstaendig)
-            for (const auto& [href, g] : gespeichert)
-                if (!gesehen.count(href))
-                    serverGeloescht.insert(href);
-        if (!vollstaendig) {
-            serverAnzahl = gespeichert.size() - serverGeloescht.size();
-            for (const std::string& href : gesehen)
-                serverAnzahl += gespeichert.count(href) ? 0 : 1;
-        }
+    std::size_t erledigt = 0;
+    const std::size_t gesamt = zuHolen.size();
+    auto melden = [&](std::size_t von) {
+        if (auftrag.fortschritt)
+            auftrag.fortschritt(erledigt, von);
+    };
 
-        std::size_t erledigt = 0;
-        const std::size_t gesamt = zuHolen.size();
-        auto melden = [&] {
-            if (auftrag.fortschritt)
-                auftrag.fortschritt(erledigt, gesamt);
-        };
-
-        std::map<std::string, Holen> geholt;  // by href
-        auto holen = [&](const std::vector<std::string>& hrefs) {
-            for (std::size_t i = 0; i < hrefs.size(); i += Buendel) {
-                const std::vector<std::string> teil(
-                    hrefs.begin() + static_cast<std::ptrdiff_t>(i),
-                    hrefs.begin() + static_cast<std::ptrdiff_t>(std::min(hrefs.size(), i + Buendel)));
-                const Antwort a = server.anfrage("REPORT", sammlung, multigetAnfrage(teil), {"Depth: 1"});
-                if (a.status != 207)
-                    throw NetzFehler(ohneBenutzer(sammlung) + ": Karten nicht lesbar (HTTP " +
-                                     std::to_string(a.status) + ").");
-                for (const Mitglied& m : mehrfachstatusLesen(a.text).mitglieder) {
-                    if (m.status == 404 || m.karte.empty())
-                        continue;
-                    const std::string href = pfad(aufloesen(sammlung, m.href));
-                    auto inhalt = karteLesen(m.karte);
-                    if (!inhalt) {
-                        ergebnis.hinweise.push_back("Die Karte „" + href +
-                                                    "“ hat keinen Namen und bleibt nur auf dem "
-                                                    "Server.");
-                        continue;
-                    }
-                    geholt[href] = Holen{m.etag, m.karte, std::move(*inhalt)};
+    std::map<std::string, Holen> geholt;  // by href
+    auto holen = [&](const std::vector<std::string>& hrefs) {
+        for (std::size_t i = 0; i < hrefs.size(); i += Buendel) {
+            const std::vector<std::string> teil(
+                hrefs.begin() + static_cast<std::ptrdiff_t>(i),
+                hrefs.begin() + static_cast<std::ptrdiff_t>(std::min(hrefs.size(), i + Buendel)));
+            const Antwort a = server.anfrage("REPORT", sammlung, multigetAnfrage(teil), {"Depth: 1"});
+            if (a.status != 207)
+                throw NetzFehler(ohneBenutzer(sammlung) + ": Karten nicht lesbar (HTTP " +
+                                 std::to_string(a.status) + ").");
+            for (const Mitglied& m : mehrfachstatusLesen(a.text).mitglieder) {
+                if (m.status == 404 || m.karte.empty())
+                    continue;
+                const std::string href = pfad(aufloesen(sammlung, m.href));
+                auto inhalt = karteLesen(m.karte);
+                if (!inhalt) {
+                    ergebnis.hinweise.push_back("Die Karte „" + href +
+                                                "“ hat keinen Namen und bleibt nur auf dem "
+                                                "Server.");
+                    continue;
                 }
-                erledigt += teil.size();
-                melden();
+                geholt[href] = Holen{m.etag, m.karte, std::move(*inhalt)};
             }
-        };
-        holen(zuHolen);
+            erledigt += teil.size();
+            melden(gesamt);
+        }
+    };
+    holen(zuHolen);
 
-        // ---- The plan: what changes where.
-        std::vector<Lokalaenderung> lokalPlan;
-        std::vector<Zustandszeile> zustandPlan;
-        struct Senden {
-            std::string href, uid, etag;  // etag empty: a new card
-            std::optional<Eintrag> basis;
-            std::string basisKarte;
-            Eintrag eintrag;
-            std::string nummer;
-            bool loeschen = false;
-            bool zurueck = false;
-        };
-        std::vector<Senden> sendePlan;
-        int lokalLoeschungen = 0, serverLoeschungen = 0;
-        std::map<std::string, sqlite3_int64> verknuepft;  // uid -> number, for the state
+    // ---- The plan: what changes where.
+    std::vector<Lokalaenderung> lokalPlan;
+    std::unordered_map<std::string, std::size_t> lokalPlanNach;  // uid -> index
+    // One change per entry: a later one replaces an earlier, against the entry as first read.
+    auto lokalAendern = [&](Lokalaenderung a) {
+        const auto [i, neu] = lokalPlanNach.emplace(a.uid, lokalPlan.size());
+        if (neu) {
+            lokalPlan.push_back(std::move(a));
+        } else {
+            a.vorher = std::move(lokalPlan[i->second].vorher);
+            lokalPlan[i->second] = std::move(a);
+        }
+    };
+    std::vector<Uidwechsel> uidwechsel;
+    std::vector<Zustandszeile> zustandPlan;
+    std::vector<Senden> sendePlan;
+    int lokalLoeschungen = 0, serverLoeschungen = 0;
+    std::set<std::string> erledigtLokal;  // entries (by UID) the plan has dealt with
 
-        auto basisVon = [](const Gespeichert& g) -> std::optional<Eintrag> {
-            if (auto k = karteLesen(g.karte))
-                return k->eintrag;
-            return std::nullopt;
-        };
-        auto gleich = [](const Eintrag& a, const Eintrag& b) { return a.gleicherInhalt(b); };
-        auto vomServer = [](const Holen& h) {
-            Eintrag e = h.inhalt.eintrag;
-            e.datum = datumAusRev(h.inhalt.rev);
-            if (e.datum.empty())
-                e.datum = zeitstempel(Systemuhr{}.jetzt());
-            return e;
-        };
+    auto basisVon = [](const Gespeichert& g) { return karteLesen(g.karte); };
+    auto datumVom = [](const KartenInhalt& k) {
+        const std::string d = datumAusRev(k.rev);
+        return d.empty() ? stempelJetzt() : d;
+    };
+    // The server's card as the entry `uid` takes it.
+    auto vomServer = [&](const Holen& h, const std::string& uid, const std::string& vorher) {
+        Eintrag e = h.inhalt.eintrag;
+        e.datum = datumVom(h.inhalt);
+        return Lokalaenderung{false, uid, vorher, karteSchreiben(h.karte, e, uid), e.datum};
+    };
+    auto senden = [&](std::string href, const std::string& uid, std::string etag,
+                      std::optional<KartenInhalt> basis, const Lokal* l, bool neu) {
+        Senden s{std::move(href), uid, std::move(etag), std::move(basis), {}, {}, {}, {}, neu};
+        if (l) {
+            s.karte = l->karte;
+            s.inhalt = l->inhalt;
+            s.nummer = l->nummer;
+            s.lokalKarte = l->karte;
+        }
+        sendePlan.push_back(std::move(s));
+    };
 
-        // A card the server changed or gave new, against the local entry it belongs to (if any).
-        auto vergleichen = [&](const std::string& href, const Holen& h, const std::string& uid,
-                               std::optional<sqlite3_int64> id, const std::optional<Eintrag>& basis,
-                               const std::string& basisKarte) {
-            if (id)
-                verknuepft[uid] = *id;
-            const auto l = id ? lokal.find(*id) : lokal.end();
-            const bool serverGeaendert = !basis || !gleich(*basis, h.inhalt.eintrag);
-            if (l == lokal.end()) {
-                if (!id || serverGeaendert || !basis) {
-                    // New on the server, or changed there while deleted here: it comes (back).
-                    lokalPlan.push_back({Lokalaenderung::Neu, id, {}, vomServer(h), uid});
-                    if (id)
-                        ++ergebnis.zurueck;
-                    zustandPlan.push_back({uid, href, h.etag, h.karte});
-                } else {
-                    // Deleted here, unchanged there.
-                    sendePlan.push_back({href, uid, h.etag, basis, basisKarte, {}, "", true});
-                    ++serverLoeschungen;
-                }
-                return;
-            }
-            const Eintrag& jetzt = l->second;
-            const bool lokalGeaendert = !basis || !gleich(*basis, jetzt);
-            if (!lokalGeaendert || gleich(jetzt, h.inhalt.eintrag)) {
-                if (!gleich(jetzt, h.inhalt.eintrag))
-                    lokalPlan.push_back({Lokalaenderung::Aendern, id, jetzt, vomServer(h), uid});
+    // A card the server changed or gave new, against the entry it belongs to (if any).
+    auto vergleichen = [&](const std::string& href, const Holen& h, const std::string& uid,
+                           const std::optional<KartenInhalt>& basis) {
+        const Lokal* l = lokalMit(uid);
+        erledigtLokal.insert(uid);
+        const bool serverGeaendert = !basis || !basis->gleich(h.inhalt);
+        if (!l) {
+            if (serverGeaendert) {
+                // New on the server, or changed there while deleted here: it comes (back).
+                lokalAendern(vomServer(h, uid, ""));
+                if (basis)
+                    ++ergebnis.zurueck;
                 zustandPlan.push_back({uid, href, h.etag, h.karte});
-                return;
-            }
-            Eintrag neu = zusammenfuehren(basis, jetzt, h.inhalt, l->second.nummer, ergebnis.konflikte);
-            if (!gleich(neu, jetzt)) {
-                neu.datum = zeitstempel(Systemuhr{}.jetzt());
-                lokalPlan.push_back({Lokalaenderung::Aendern, id, jetzt, neu, uid});
-            }
-            if (gleich(neu, h.inhalt.eintrag))
-                zustandPlan.push_back({uid, href, h.etag, h.karte});
-            else
-                sendePlan.push_back({href, uid, h.etag, h.inhalt.eintrag, h.karte, neu, jetzt.nummer});
-        };
-
-        std::map<std::string, sqlite3_int64> ohneZustandNachInhalt;
-        for (const auto& [id, e] : lokal)
-            if (!verbunden.count(id))
-                ohneZustandNachInhalt.emplace(e.vorname + '\x1f' + e.nachname + '\x1f' + e.wohnort +
-                                                  '\x1f' + e.strasse + '\x1f' + e.email,
-                                              id);
-        const std::string eigeneUid = zustand->buch + "-";
-
-        std::set<sqlite3_int64> erledigtLokal;
-        for (const auto& [href, h] : geholt) {
-            auto g = gespeichert.find(href);
-            if (g == gespeichert.end()) {
-                if (auto u = hrefVonUid.find(h.inhalt.uid); u != hrefVonUid.end())
-                    g = gespeichert.find(u->second);
-            }
-            if (g != gespeichert.end()) {
-                if (g->second.href != href)
-                    zustandPlan.push_back({g->second.uid, g->second.href, "", "", true});
-                vergleichen(href, h, g->second.uid, g->second.id, basisVon(g->second), g->second.karte);
-                if (g->second.id)
-                    erledigtLokal.insert(*g->second.id);
-                continue;
-            }
-            // A card of ours whose sending was not recorded (the run before was stopped), or one
-            // that another client made of the same person.
-            std::optional<sqlite3_int64> id;
-            if (h.inhalt.uid.rfind(eigeneUid, 0) == 0) {
-                try {
-                    const sqlite3_int64 n = std::stoll(h.inhalt.uid.substr(eigeneUid.size()));
-                    if (lokal.count(n) && !verbunden.count(n))
-                        id = n;
-                } catch (const std::exception&) {
-                }
-            }
-            const Eintrag& k = h.inhalt.eintrag;
-            if (!id) {
-                const auto n = ohneZustandNachInhalt.find(k.vorname + '\x1f' + k.nachname + '\x1f' +
-                                                          k.wohnort + '\x1f' + k.strasse + '\x1f' +
-                                                          k.email);
-                if (n != ohneZustandNachInhalt.end() && !verbunden.count(n->second))
-                    id = n->second;
-            }
-            const std::string uid = h.inhalt.uid.empty() ? href : h.inhalt.uid;
-            if (id) {
-                verbunden.insert(*id);
-                erledigtLokal.insert(*id);
-            }
-            vergleichen(href, h, uid, id, std::nullopt, "");
-        }
-
-        for (const std::string& href : serverGeloescht) {
-            const Gespeichert& g = gespeichert.at(href);
-            const auto l = g.id ? lokal.find(*g.id) : lokal.end();
-            if (g.id)
-                erledigtLokal.insert(*g.id);
-            if (l == lokal.end()) {
-                zustandPlan.push_back({g.uid, href, "", "", true});
-                continue;
-            }
-            const auto basis = basisVon(g);
-            if (basis && gleich(*basis, l->second)) {
-                lokalPlan.push_back({Lokalaenderung::Loeschen, g.id, l->second, {}, g.uid});
-                ++lokalLoeschungen;
             } else {
-                // Changed here, deleted there: the change wins and goes back to the server.
-                Senden s{href, g.uid, "", basis, g.karte, l->second, l->second.nummer};
-                s.zurueck = true;
-                sendePlan.push_back(std::move(s));
-                ++ergebnis.zurueck;
-            }
-        }
-
-        // The server did not mention these: unchanged there.
-        for (const auto& [href, g] : gespeichert) {
-            if (geholt.count(href) || serverGeloescht.count(href) || (g.id && erledigtLokal.count(*g.id)))
-                continue;
-            const auto l = g.id ? lokal.find(*g.id) : lokal.end();
-            const auto basis = basisVon(g);
-            if (l == lokal.end()) {
-                sendePlan.push_back({href, g.uid, g.etag, basis, g.karte, {}, "", true});
+                // Deleted here, unchanged there.
+                senden(href, uid, h.etag, basis, nullptr, false);
                 ++serverLoeschungen;
-            } else if (!basis || !gleich(*basis, l->second)) {
-                sendePlan.push_back({href, g.uid, g.etag, basis, g.karte, l->second, l->second.nummer});
+            }
+            return;
+        }
+        const bool lokalGeaendert = !basis || !basis->gleich(l->inhalt);
+        if (!lokalGeaendert || l->inhalt.gleich(h.inhalt)) {
+            if (!l->inhalt.gleich(h.inhalt))
+                lokalAendern(vomServer(h, uid, l->karte));
+            zustandPlan.push_back({uid, href, h.etag, h.karte});
+            return;
+        }
+        KartenInhalt neu = zusammenfuehren(basis, l->inhalt, h.inhalt, l->nummer,
+                                           ergebnis.konflikte);
+        neu.eintrag.datum = stempelJetzt();
+        const std::string karte = karteSchreiben(h.karte, neu.eintrag, uid, &neu.weitere);
+        if (!neu.gleich(l->inhalt))
+            lokalAendern({false, uid, l->karte, karte, neu.eintrag.datum});
+        if (neu.gleich(h.inhalt)) {
+            zustandPlan.push_back({uid, href, h.etag, h.karte});
+        } else {
+            Senden s{href, uid, h.etag, h.inhalt, karte, neu, l->nummer, l->karte, false};
+            sendePlan.push_back(std::move(s));
+        }
+    };
+
+    // Entries the server has no card for, by content: another client may have made the same
+    // person, or a book synced before UIDs sent it without recording it.
+    std::unordered_map<std::string, std::string> ohneKarteNachInhalt;  // -> uid
+    for (const auto& [uid, l] : lokal)
+        if (!hrefVonUid.count(uid))
+            ohneKarteNachInhalt.emplace(schluessel(l.inhalt.eintrag), uid);
+
+    for (auto& [href, h] : geholt) {
+        auto g = gespeichert.find(href);
+        if (g == gespeichert.end() && !h.inhalt.uid.empty())
+            if (const auto u = hrefVonUid.find(h.inhalt.uid); u != hrefVonUid.end())
+                g = gespeichert.find(u->second);
+        if (g != gespeichert.end()) {
+            if (g->second.href != href)
+                zustandPlan.push_back({g->second.uid, g->second.href, "", "", true});
+            vergleichen(href, h, g->second.uid, basisVon(g->second));
+            continue;
+        }
+        std::string uid = h.inhalt.uid;
+        if (uid.empty() || !lokal.count(uid) || erledigtLokal.count(uid)) {
+            const auto n = ohneKarteNachInhalt.find(schluessel(h.inhalt.eintrag));
+            if (n != ohneKarteNachInhalt.end() && !erledigtLokal.count(n->second)) {
+                const std::string alt = n->second;
+                ohneKarteNachInhalt.erase(n);
+                if (!uid.empty() && !lokal.count(uid)) {
+                    // The entry takes the card's UID.
+                    auto knoten = lokal.extract(alt);
+                    uidwechsel.push_back({knoten.mapped().nummer, uid, knoten.mapped().karte});
+                    knoten.key() = uid;
+                    knoten.mapped().uid = uid;
+                    lokal.insert(std::move(knoten));
+                } else {
+                    uid = alt;
+                }
+            } else if (uid.empty() || lokal.count(uid)) {
+                uid = neueUid();
             }
         }
-        for (const auto& [id, e] : lokal) {
-            if (verbunden.count(id))
-                continue;
-            const std::string uid = eigeneUid + std::to_string(id);
-            sendePlan.push_back({sammlungsPfad + uid + ".vcf", uid, "", std::nullopt, "", e, e.nummer});
+        vergleichen(href, h, uid, std::nullopt);
+    }
+
+    for (const std::string& href : serverGeloescht) {
+        const Gespeichert& g = gespeichert.at(href);
+        const Lokal* l = lokalMit(g.uid);
+        erledigtLokal.insert(g.uid);
+        if (!l) {
+            zustandPlan.push_back({g.uid, href, "", "", true});
+            continue;
         }
+        const auto basis = basisVon(g);
+        if (basis && basis->gleich(l->inhalt)) {
+            lokalAendern({true, g.uid, l->karte, "", ""});
+            ++lokalLoeschungen;
+        } else {
+            // Changed here, deleted there: the change wins and goes back to the server.
+            senden(href, g.uid, "", basis, l, false);
+            ++ergebnis.zurueck;
+        }
+    }
 
-        // ---- Nothing is deleted when a side would lose most of its entries at once.
-        auto zuViel = [](int n, std::size_t von) {
-            return n > MassenGrenze && static_cast<std::size_t>(n) * 2 > von;
-        };
-        if (!auftrag.force && (zuViel(lokalLoeschungen, lokal.size()) ||
-                               zuViel(serverLoeschungen, serverAnzahl)))
-            throw BefehlsFehler(
-                "Der Abgleich würde " + std::to_string(lokalLoeschungen) +
-                " von " + std::to_string(lokal.size()) + " Einträgen im Adressbuch und " +
-                std::to_string(serverLoeschungen) + " von " + std::to_string(serverAnzahl) +
-                " Karten auf dem Server löschen; nichts wurde geändert. Ist das gewollt, "
-                "bitte mit --force wiederholen.");
+    // The server did not mention these: unchanged there.
+    for (const auto& [href, g] : gespeichert) {
+        if (geholt.count(href) || serverGeloescht.count(href) || erledigtLokal.count(g.uid))
+            continue;
+        const Lokal* l = lokalMit(g.uid);
+        auto basis = basisVon(g);
+        if (!l) {
+            senden(href, g.uid, g.etag, std::move(basis), nullptr, false);
+            ++serverLoeschungen;
+        } else if (!basis || !basis->gleich(l->inhalt)) {
+            senden(href, g.uid, g.etag, std::move(basis), l, false);
+        }
+    }
+    for (const auto& [uid, l] : lokal)
+        if (!hrefVonUid.count(uid) && !erledigtLokal.count(uid))
+            senden(hrefFuer(sammlungsPfad, uid), uid, "", std::nullopt, &l, true);
 
-        // ---- Send. A card changed meanwhile (412) is fetched again and merged.
-        erledigt = 0;
-        const std::size_t sendeGesamt = sendePlan.size();
-        for (Senden& s : sendePlan) {
-            const std::string url = aufloesen(sammlung, s.href);
-            for (int versuch = 0;; ++versuch) {
-                Antwort a;
-                std::string karte;
-                if (s.loeschen) {
-                    a = server.anfrage("DELETE", url, "", {"If-Match: " + s.etag});
+    // ---- Nothing is deleted when a side would lose most of its entries at once.
+    auto zuViel = [](int n, std::size_t von) {
+        return n > MassenGrenze && static_cast<std::size_t>(n) * 2 > von;
+    };
+    if (!auftrag.force &&
+        (zuViel(lokalLoeschungen, lokal.size()) || zuViel(serverLoeschungen, serverAnzahl)))
+        throw BefehlsFehler(
+            "Der Abgleich würde " + std::to_string(lokalLoeschungen) + " von " +
+            std::to_string(lokal.size()) + " Einträgen im Adressbuch und " +
+            std::to_string(serverLoeschungen) + " von " + std::to_string(serverAnzahl) +
+            " Karten auf dem Server löschen; nichts wurde geändert. Ist das gewollt, "
+            "bitte mit --force wiederholen.");
+
+    // ---- Send. A card changed meanwhile (412) is fetched again and merged.
+    erledigt = 0;
+    const std::size_t sendeGesamt = sendePlan.size();
+    for (Senden& s : sendePlan) {
+        const std::string url = aufloesen(sammlung, s.href);
+        for (int versuch = 0;; ++versuch) {
+            const bool loeschen = s.karte.empty();
+            const Antwort a =
+                loeschen ? server.anfrage("DELETE", url, "", {"If-Match: " + s.etag})
+                         : server.anfrage("PUT", url, s.karte,
+                                          {"Content-Type: text/vcard; charset=utf-8",
+                                           s.etag.empty() ? "If-None-Match: *"
+                                                          : "If-Match: " + s.etag});
+            if (a.status >= 200 && a.status < 300) {
+                if (loeschen) {
+                    ++ergebnis.serverGeloescht;
+                    zustandPlan.push_back({s.uid, s.href, "", "", true});
                 } else {
-                    karte = karteBauen(s.basisKarte, s.basis.value_or(Eintrag{}), s.eintrag, s.uid);
-                    a = server.anfrage("PUT", url, karte,
-                                       {"Content-Type: text/vcard; charset=utf-8",
-                                        s.etag.empty() ? "If-None-Match: *" : "If-Match: " + s.etag});
+                    ++(s.neu ? ergebnis.serverNeu : ergebnis.serverGeaendert);
+                    zustandPlan.push_back({s.uid, s.href, a.etag, s.karte});
                 }
-                if (a.status >= 200 && a.status < 300) {
-                    if (s.loeschen) {
-                        ++ergebnis.serverGeloescht;
-                        zustandPlan.push_back({s.uid, s.href, "", "", true});
-                    } else {
-                        if (!s.nummer.empty())
-                            verknuepft[s.uid] = std::stoll(s.nummer);
-                        ++(s.etag.empty() && !s.basis ? ergebnis.serverNeu : ergebnis.serverGeaendert);
-                        zustandPlan.push_back({s.uid, s.href, a.etag, karte});
-                    }
-                    break;
-                }
-                if (s.loeschen && a.status == 404) {
+                break;
+            }
+            if (loeschen && a.status == 404) {
+                zustandPlan.push_back({s.uid, s.href, "", "", true});
+                break;
+            }
+            if (a.status != 412 || versuch >= 3)
+                throw NetzFehler(ohneBenutzer(url) + ": Der Server lehnt die Änderung ab (HTTP " +
+                                 std::to_string(a.status) + ").");
+            // Changed on the server since it was listed: merge against the fresh card.
+            geholt.clear();
+            holen({pfad(url)});
+            const auto h = geholt.find(pfad(url));
+            if (h == geholt.end()) {
+                if (loeschen) {
                     zustandPlan.push_back({s.uid, s.href, "", "", true});
                     break;
                 }
-                if (a.status != 412 || versuch >= 3)
-                    throw NetzFehler(ohneBenutzer(url) + ": Der Server lehnt die Änderung ab (HTTP " +
-                                     std::to_string(a.status) + ").");
-                // Changed on the server since it was listed: merge against the fresh card.
-                geholt.clear();
-                holen({pfad(url)});
-                const auto h = geholt.find(pfad(url));
-                if (h == geholt.end())
-                    continue;  // gone meanwhile: a new card again
-                const auto l = lokal.find(std::stoll(s.nummer.empty() ? "0" : s.nummer));
-                if (s.loeschen || l == lokal.end()) {
-                    // Deleted here, changed there: the change wins.
-                    lokalPlan.push_back({Lokalaenderung::Neu, std::nullopt, {}, vomServer(h->second), s.uid});
-                    zustandPlan.push_back({s.uid, s.href, h->second.etag, h->second.karte});
-                    ++ergebnis.zurueck;
-                    if (s.loeschen)
-                        --serverLoeschungen;
-                    break;
-                }
-                Eintrag neu = zusammenfuehren(s.basis, l->second, h->second.inhalt, l->second.nummer,
-                                              ergebnis.konflikte);
-                if (!gleich(neu, l->second)) {
-                    neu.datum = zeitstempel(Systemuhr{}.jetzt());
-                    lokalPlan.push_back({Lokalaenderung::Aendern, l->first, l->second, neu, s.uid});
-                }
-                if (gleich(neu, h->second.inhalt.eintrag)) {
-                    zustandPlan.push_back({s.uid, s.href, h->second.etag, h->second.karte});
-                    break;
-                }
-                s.etag = h->second.etag;
-                s.basis = h->second.inhalt.eintrag;
-                s.basisKarte = h->second.karte;
-                s.eintrag = neu;
+                s.etag.clear();  // gone meanwhile: a new card again
+                continue;
             }
-            ++erledigt;
-            if (auftrag.fortschritt)
-                auftrag.fortschritt(erledigt, sendeGesamt);
+            if (loeschen || s.lokalKarte.empty()) {
+                // Deleted here, changed there: the change wins.
+                lokalAendern(vomServer(h->second, s.uid, ""));
+                zustandPlan.push_back({s.uid, s.href, h->second.etag, h->second.karte});
+                ++ergebnis.zurueck;
+                break;
+            }
+            KartenInhalt neu = zusammenfuehren(s.basis, s.inhalt, h->second.inhalt, s.nummer,
+                                               ergebnis.konflikte);
+            neu.eintrag.datum = stempelJetzt();
+            const std::string karte =
+                karteSchreiben(h->second.karte, neu.eintrag, s.uid, &neu.weitere);
+            lokalAendern({false, s.uid, s.lokalKarte, karte, neu.eintrag.datum});
+            if (neu.gleich(h->second.inhalt)) {
+                zustandPlan.push_back({s.uid, s.href, h->second.etag, h->second.karte});
+                break;
+            }
+            s.etag = h->second.etag;
+            s.basis = h->second.inhalt;
+            s.karte = karte;
+            s.inhalt = std::move(neu);
         }
+        ++erledigt;
+        melden(sendeGesamt);
+    }
 
-        // ---- Everything that changes in the file, in one transaction.
-        Transaktion t(buch);
-        Buch::Anweisung lesen(buch, "SELECT Vorname, Nachname, Wohnort, Strasse, EMail, Datum "
-                                    "FROM Namen WHERE ID = ?");
-        Buch::Anweisung einfuegen(buch, "INSERT INTO Namen (ID, Vorname, Nachname, Wohnort, Strasse, "
-                                        "EMail, Datum) VALUES (?, ?, ?, ?, ?, ?, ?)");
-        Buch::Anweisung aendern(buch, "UPDATE Namen SET Vorname = ?, Nachname = ?, Wohnort = ?, "
-                                      "Strasse = ?, EMail = ?, Datum = ? WHERE ID = ?");
-        Buch::Anweisung loeschen(buch, "DELETE FROM Namen WHERE ID = ?");
-        Buch::Anweisung frei(buch, "SELECT 1 FROM Namen WHERE ID = ?");
-        // A number is given once per file: past every number the window or a sync gave.
-        sqlite3_int64 naechste = 1;
-        {
-            Buch::Anweisung gibt(buch, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
-                                       "name = 'Nummernstand'");
-            const bool nummernstand = gibt.schritt();
-            Buch::Anweisung hoechste(
-                buch, nummernstand
-                          ? "SELECT max(coalesce((SELECT max(Hoechste) FROM Nummernstand), 0), "
-                            "coalesce((SELECT max(ID) FROM Namen), 0), "
-                            "coalesce((SELECT max(ID) FROM AbgleichKarten), 0))"
-                          : "SELECT max(coalesce((SELECT max(ID) FROM Namen), 0), "
-                            "coalesce((SELECT max(ID) FROM AbgleichKarten), 0))");
-            if (hoechste.schritt())
-                naechste = hoechste.zahlSpalte(0).value_or(0) + 1;
+    // ---- Everything that changes in the file, in one transaction.
+    Schreiben t(db);
+    std::set<std::string> uebersprungen, geprueft;
+    for (const Uidwechsel& w : uidwechsel) {
+        const auto k = austausch::kontaktMitNummer(db, w.nummer);
+        if (!k || k->vcard != w.vorher || !austausch::uidUebernehmen(db, w.nummer, w.uid, "")) {
+            uebersprungen.insert(w.uid);
+            continue;
         }
-        std::map<std::string, sqlite3_int64> idVonUid;
-        std::set<std::string> uebersprungen;
-        for (const Lokalaenderung& a : lokalPlan) {
-            if (a.art != Lokalaenderung::Neu) {
-                // Changed by the window or another program while the sync talked to the server:
-                // left for the next sync, which sees the change.
-                lesen.zahl(1, a.id);
-                const bool da = lesen.schritt();
-                const Eintrag jetzt = da ? Eintrag{a.vorher.nummer, lesen.spalte(0), lesen.spalte(1),
-                                                   lesen.spalte(2), lesen.spalte(3), lesen.spalte(4),
-                                                   lesen.spalte(5)}
-                                         : Eintrag{};
-                lesen.fertig();
-                if (!da || !(jetzt == a.vorher)) {
-                    uebersprungen.insert(a.uid);
-                    continue;
-                }
-            }
-            const Eintrag& e = a.nachher;
-            switch (a.art) {
-            case Lokalaenderung::Neu: {
-                std::optional<sqlite3_int64> id = a.id;
-                if (id) {
-                    frei.zahl(1, id);
-                    if (frei.schritt())
-                        id.reset();
-                    frei.fertig();
-                }
-                if (!id)
-                    id = naechste++;
-                einfuegen.zahl(1, id).text(2, e.vorname).text(3, e.nachname).text(4, e.wohnort)
-                    .text(5, e.strasse).text(6, e.email).text(7, e.datum);
-                einfuegen.fertig();
-                idVonUid[a.uid] = sqlite3_last_insert_rowid(buch.roh());
-                ++ergebnis.lokalNeu;
-                break;
-            }
-            case Lokalaenderung::Aendern:
-                aendern.text(1, e.vorname).text(2, e.nachname).text(3, e.wohnort).text(4, e.strasse)
-                    .text(5, e.email).text(6, e.datum).zahl(7, a.id);
-                aendern.fertig();
-                idVonUid[a.uid] = *a.id;
-                ++ergebnis.lokalGeaendert;
-                break;
-            case Lokalaenderung::Loeschen:
-                loeschen.zahl(1, a.id);
-                loeschen.fertig();
-                ++ergebnis.lokalGeloescht;
-                break;
-            }
-        }
-        Buch::Anweisung zustandSchreiben(
-            buch, "INSERT INTO AbgleichKarten (Uid, ID, Href, ETag, Karte) VALUES (?, ?, ?, ?, ?) "
-                  "ON CONFLICT (Uid) DO UPDATE SET ID = coalesce(excluded.ID, ID), Href = excluded.Href, "
-                  "ETag = excluded.ETag, Karte = excluded.Karte");
-        Buch::Anweisung zustandLoeschen(buch, "DELETE FROM AbgleichKarten WHERE Uid = ? OR Href = ?");
-        std::map<std::string, sqlite3_int64> idNachUidAlt;
-        for (const auto& [href, g] : gespeichert)
-            if (g.id)
-                idNachUidAlt[g.uid] = *g.id;
-        for (const Zustandszeile& z : zustandPlan) {
-            if (z.loeschen) {
-                zustandLoeschen.text(1, z.uid).text(2, z.href);
-                zustandLoeschen.fertig();
+        geprueft.insert(w.uid);
+    }
+    for (const Lokalaenderung& a : lokalPlan) {
+        if (uebersprungen.count(a.uid))
+            continue;
+        if (!geprueft.count(a.uid)) {
+            // Changed by the window or another program while the sync talked to the server:
+            // left for the next sync, which sees the change.
+            const auto jetzt = austausch::kontaktMitUid(db, a.uid);
+            if ((jetzt ? jetzt->vcard : std::string()) != a.vorher) {
+                uebersprungen.insert(a.uid);
                 continue;
             }
-            if (uebersprungen.count(z.uid))
-                continue;
-            std::optional<sqlite3_int64> id;
-            if (auto i = idVonUid.find(z.uid); i != idVonUid.end())
-                id = i->second;
-            else if (auto v = verknuepft.find(z.uid); v != verknuepft.end())
-                id = v->second;
-            else if (auto j = idNachUidAlt.find(z.uid); j != idNachUidAlt.end())
-                id = j->second;
-            else if (z.uid.rfind(eigeneUid, 0) == 0)
-                id = std::stoll(z.uid.substr(eigeneUid.size()));
-            zustandSchreiben.text(1, z.uid).zahl(2, id).text(3, z.href).text(4, z.etag).text(5, z.karte);
-            zustandSchreiben.fertig();
         }
-        for (const Konflikt& k : ergebnis.konflikte) {
-            Buch::Anweisung a(buch, "INSERT INTO AbgleichKonflikte (ID, Eigenschaft, Wert, Zeit) "
-                                    "VALUES (?, ?, ?, ?)");
-            a.zahl(1, std::stoll(k.nummer))
-                .text(2, k.eigenschaft).text(3, k.anderer).text(4, zeitstempel(Systemuhr{}.jetzt()));
-            a.fertig();
+        if (a.loeschen) {
+            austausch::kontaktLoeschen(db, a.uid);
+            ++ergebnis.lokalGeloescht;
+        } else if (austausch::karteAnwenden(db, a.karte, a.datum).was ==
+                   austausch::Anwendung::Hinzugefuegt) {
+            ++ergebnis.lokalNeu;
+        } else if (!a.vorher.empty()) {
+            ++ergebnis.lokalGeaendert;
         }
-        {
-            Buch::Anweisung a(buch, "UPDATE Abgleich SET Token = ?");
-            a.text(1, ms.token);
-            a.fertig();
+    }
+    Vorbereitet hrefFrei(db, "DELETE FROM AbgleichKarten WHERE Href = ? AND Uid <> ?");
+    Vorbereitet zustandSchreiben(
+        db, "INSERT INTO AbgleichKarten (Uid, Href, ETag, Karte) VALUES (?, ?, ?, ?) "
+            "ON CONFLICT (Uid) DO UPDATE SET Href = excluded.Href, ETag = excluded.ETag, "
+            "Karte = excluded.Karte");
+    Vorbereitet zustandLoeschen(db, "DELETE FROM AbgleichKarten WHERE Uid = ? OR Href = ?");
+    for (const Zustandszeile& z : zustandPlan) {
+        if (z.loeschen) {
+            zustandLoeschen.binden(1, z.uid);
+            zustandLoeschen.binden(2, z.href);
+            zustandLoeschen.schritt();
+            zustandLoeschen.zuruecksetzen();
+            continue;
         }
-        t.commit();
+        if (uebersprungen.count(z.uid))
+            continue;
+        hrefFrei.binden(1, z.href);
+        hrefFrei.binden(2, z.uid);
+        hrefFrei.schritt();
+        hrefFrei.zuruecksetzen();
+        zustandSchreiben.binden(1, z.uid);
+        zustandSchreiben.binden(2, z.href);
+        zustandSchreiben.binden(3, z.etag);
+        zustandSchreiben.binden(4, z.karte);
+        zustandSchreiben.schritt();
+        zustandSchreiben.zuruecksetzen();
+    }
+    const std::string jetzt = stempelJetzt();
+    Vorbereitet konflikt(db, "INSERT INTO AbgleichKonflikte (ID, Eigenschaft, Wert, Zeit) "
+                             "VALUES (?, ?, ?, ?)");
+    for (const Konflikt& k : ergebnis.konflikte) {
+        konflikt.binden(1, k.nummer);
+        konflikt.binden(2, k.eigenschaft);
+        konflikt.binden(3, k.anderer);
+        konflikt.binden(4, jetzt);
+        konflikt.schritt();
+        konflikt.zuruecksetzen();
+    }
+    {
+        Vorbereitet a(db, "UPDATE Abgleich SET Token = ?");
+        a.binden(1, ms.token);
+        a.schritt();
+    }
+    t.festschreiben();
+    return ergebnis;
+}
+
+}  // namespace
+
+Ergebnis abgleichen(const Auftrag& auftrag) {
+    SQLite3Connection db;
+    db.setDatabaseName(sqliteName(auftrag.datei));
+    db.setCreateMissing(false);
+    db.setBusyTimeout(auftrag.geduld);
+    try {
+        db.connect();
+        // The table must be there: a file that is no address book is not made into one.
+        Vorbereitet probe(db, Anweisungen::Probe.sql);
+        probe.schritt();
+    } catch (const DatenbankFehler& f) {
+        throw BefehlsFehler("Das Adressbuch „" + auftrag.datei +
+                            "“ kann nicht abgeglichen werden: " + ohneVorsatz(f.what()));
+    }
+    try {
+        return abgleichenMit(db, auftrag);
     } catch (const NetzFehler& f) {
         throw BefehlsFehler(std::string("Abgleich abgebrochen, im Adressbuch ist nichts geändert: ") +
                             f.what());
+    } catch (const DatenbankFehler& f) {
+        throw BefehlsFehler("Das Adressbuch „" + auftrag.datei +
+                            "“ kann nicht abgeglichen werden: " + ohneVorsatz(f.what()));
     }
-    return ergebnis;
 }
 
 std::vector<std::string> berichtZeilen(const Ergebnis& e) {

@@ -2,7 +2,11 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "vcard.h"
@@ -16,6 +20,7 @@ struct Zeile {
     std::string roh;
     std::string text;
     std::string name;  // upper case, without a group
+    bool weitere = false;
 };
 
 std::vector<Zeile> zeilen(const std::string& karte) {
@@ -84,9 +89,14 @@ std::optional<std::time_t> zeit(int j, int mo, int t, int h, int mi, int s, bool
     return utc ? timegm(&tm) : std::mktime(&tm);
 }
 
-}  // namespace
+struct Zerlegt {
+    austausch::Eintrag eintrag;
+    std::string uid, rev;
+    std::vector<Zeile> zeilen;  // without the card's own BEGIN and END
+};
 
-std::optional<KartenInhalt> karteLesen(const std::string& karte) {
+// The card's lines, each marked whether it is a further one (see KartenInhalt::weitere).
+std::optional<Zerlegt> zerlegen(const std::string& karte) {
     austausch::Gelesen g;
     try {
         g = austausch::vcardLesen(karte);
@@ -95,68 +105,116 @@ std::optional<KartenInhalt> karteLesen(const std::string& karte) {
     }
     if (g.datensaetze.empty())
         return std::nullopt;
-    KartenInhalt k;
-    k.eintrag = g.datensaetze.front().eintrag;
+    Zerlegt k;
+    k.eintrag = std::move(g.datensaetze.front().eintrag);
     k.eintrag.nummer.clear();
     k.eintrag.datum.clear();
-    for (const Zeile& z : zeilen(karte)) {
-        if (z.name == "UID" && k.uid.empty())
-            k.uid = wert(z);
-        else if (z.name == "REV" && k.rev.empty())
-            k.rev = wert(z);
+    k.zeilen = zeilen(karte);
+    if (!k.zeilen.empty() && k.zeilen.front().name == "BEGIN")
+        k.zeilen.erase(k.zeilen.begin());
+    if (!k.zeilen.empty() && k.zeilen.back().name == "END")
+        k.zeilen.pop_back();
+    std::string version = "3.0";
+    for (const Zeile& z : k.zeilen)
+        if (z.name == "VERSION") {
+            version = wert(z);
+            break;
+        }
+    bool adresse = false, mail = false;
+    int tiefe = 0;  // a 2.1 AGENT may hold a card of its own: all of it is further
+    for (Zeile& z : k.zeilen) {
+        if (z.name == "BEGIN")
+            ++tiefe;
+        const bool innen = tiefe > 0;
+        if (z.name == "END" && tiefe > 0)
+            --tiefe;
+        if (innen) {
+            z.weitere = true;
+        } else if (z.name == "UID") {
+            if (k.uid.empty())
+                k.uid = wert(z);
+        } else if (z.name == "REV") {
+            if (k.rev.empty())
+                k.rev = wert(z);
+        } else if (z.name == "VERSION" || z.name == "PRODID" || z.name == "N" || z.name == "FN") {
+        } else if (z.name == "ADR" && !adresse) {
+            const austausch::Eintrag a = alsEintrag(version, z.text);
+            adresse = a.strasse == k.eintrag.strasse && a.wohnort == k.eintrag.wohnort;
+            z.weitere = !adresse;
+        } else if (z.name == "EMAIL" && !mail) {
+            mail = alsEintrag(version, z.text).email == k.eintrag.email;
+            z.weitere = !mail;
+        } else {
+            z.weitere = true;
+        }
     }
     return k;
 }
 
-std::string karteBauen(const std::string& basis, const austausch::Eintrag& basisEintrag,
-                       const austausch::Eintrag& e, const std::string& uid) {
-    std::string neu;
-    austausch::vcardEintragSchreiben(neu, e);
-    const std::vector<Zeile> eigene = zeilen(neu);
-    const std::vector<Zeile> alte = zeilen(basis);
+}  // namespace
 
-    std::string version = "3.0";
-    for (const Zeile& z : alte)
-        if (z.name == "VERSION")
-            version = wert(z);
-    const bool adresseNeu = basis.empty() || e.strasse != basisEintrag.strasse ||
-                            e.wohnort != basisEintrag.wohnort;
-    const bool mailNeu = basis.empty() || e.email != basisEintrag.email;
-    const bool nameNeu = basis.empty() || e.vorname != basisEintrag.vorname ||
-                         e.nachname != basisEintrag.nachname;
+std::optional<KartenInhalt> karteLesen(const std::string& karte) {
+    auto z = zerlegen(karte);
+    if (!z)
+        return std::nullopt;
+    KartenInhalt k;
+    k.eintrag = std::move(z->eintrag);
+    k.uid = std::move(z->uid);
+    k.rev = std::move(z->rev);
+    for (Zeile& l : z->zeilen)
+        if (l.weitere)
+            k.weitere.push_back(std::move(l.text));
+    std::sort(k.weitere.begin(), k.weitere.end());
+    return k;
+}
 
-    std::string aus = "BEGIN:VCARD\r\nVERSION:" + version + "\r\nUID:" + uid + "\r\n";
-    for (const Zeile& z : eigene) {
-        const bool schreiben = z.name == "REV" || (z.name == "ADR" && adresseNeu) ||
-                               (z.name == "EMAIL" && mailNeu) ||
-                               ((z.name == "N" || z.name == "FN") && nameNeu);
-        if (schreiben)
-            aus += z.roh + "\r\n";
-    }
-    // The one address and e-mail line the entry was read from give way to the new ones; other
-    // addresses and e-mail addresses on the card stay.
-    bool adresseWeg = !adresseNeu, mailWeg = !mailNeu;
-    for (const Zeile& z : alte) {
-        if (z.name == "BEGIN" || z.name == "END" || z.name == "VERSION" || z.name == "UID" ||
-            z.name == "REV")
+std::string karteSchreiben(const std::string& karte, const austausch::Eintrag& e,
+                           const std::string& uid, const std::vector<std::string>* weitere) {
+    std::vector<Zeile> alle;
+    if (auto z = zerlegen(karte))
+        alle = std::move(z->zeilen);
+    std::multiset<std::string> offen;
+    if (weitere)
+        offen.insert(weitere->begin(), weitere->end());
+    std::string eigenschaften;
+    auto dazu = [&](const std::string& text) { eigenschaften.append(text).append("\r\n"); };
+    for (const Zeile& l : alle) {
+        if (l.name == "UID" && !l.weitere)
             continue;
-        if ((z.name == "N" || z.name == "FN") && nameNeu)
-            continue;
-        if (z.name == "ADR" && !adresseWeg) {
-            const austausch::Eintrag a = alsEintrag(version, z.text);
-            if (a.strasse == basisEintrag.strasse && a.wohnort == basisEintrag.wohnort) {
-                adresseWeg = true;
+        if (weitere && l.weitere) {
+            const auto o = offen.find(l.text);
+            if (o == offen.end())
                 continue;
-            }
+            offen.erase(o);
         }
-        if (z.name == "EMAIL" && !mailWeg && alsEintrag(version, z.text).email == basisEintrag.email) {
-            mailWeg = true;
-            continue;
-        }
-        aus += z.roh + "\r\n";
+        dazu(l.text);
     }
-    aus += "END:VCARD\r\n";
+    for (const std::string& text : offen)
+        dazu(text);
+    austausch::EintragSicht sicht = e;
+    sicht.uid = uid;
+    sicht.eigenschaften = eigenschaften;
+    std::string aus;
+    austausch::vcardEintragSchreiben(aus, sicht);
     return aus;
+}
+
+std::vector<std::string> weitereZusammenfuehren(const std::vector<std::string>& basis,
+                                                const std::vector<std::string>& lokal,
+                                                const std::vector<std::string>& server) {
+    std::map<std::string, std::array<int, 3>> zahl;
+    for (const std::string& z : basis)
+        ++zahl[z][0];
+    for (const std::string& z : lokal)
+        ++zahl[z][1];
+    for (const std::string& z : server)
+        ++zahl[z][2];
+    std::vector<std::string> ergebnis;
+    for (const auto& [text, n] : zahl) {
+        const int bleibt = std::min(std::max(n[1], n[2]), std::max(0, n[1] + n[2] - n[0]));
+        ergebnis.insert(ergebnis.end(), static_cast<std::size_t>(bleibt), text);
+    }
+    return ergebnis;
 }
 
 std::optional<std::time_t> zeitAusDatum(const std::string& datum) {

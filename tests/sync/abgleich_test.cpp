@@ -23,6 +23,7 @@
 #include "karte.h"
 #include "radicale.h"
 #include "testhilfen.h"
+#include "vcard.h"
 
 namespace fs = std::filesystem;
 using testhilfen::Radicale;
@@ -355,9 +356,12 @@ TEST(AbgleichGrenzen, EinEintragVomServerBekommtNieDieNummerEinesGeloeschten) {
     EXPECT_EQ(buchInhalt(datei), serverInhalt(url));
 }
 
-TEST(AbgleichGrenzen, EigenschaftenDieDasAdressbuchNichtKenntBleibenAufDemServer) {
+// A server card is the entry: the entry keeps its UID and every property Namen has no column
+// for (the export shows them), changes of either side to them meet, and an entry made in the
+// book goes to the server under the UID it has.
+TEST(AbgleichGrenzen, EineKarteBleibtImAdressbuchGanzUndGehtGanzZurueck) {
     TempVerzeichnis ordner;
-    const std::string datei = ordner.datei("buch.db");
+    const std::string datei = ordner.datei("buch.db"), export_ = ordner.datei("aus.vcf");
     testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey);
     const std::string url = server->sammlung("treue");
     anderenLegtAn(url, "voll",
@@ -365,13 +369,112 @@ TEST(AbgleichGrenzen, EigenschaftenDieDasAdressbuchNichtKenntBleibenAufDemServer
                   "EMAIL;TYPE=work:arbeit@example.de\r\nEMAIL;TYPE=home,pref:privat@example.de\r\n"
                   "NOTE:Lange Notiz\\, mit Komma\r\nADR;TYPE=work:;;Werkstr. 1;Bonn;;53111;\r\n");
     abgleichen(datei, url);
+    EXPECT_EQ(testhilfen::abfrage(datei, "SELECT UID FROM Kontaktdaten"),
+              (std::vector<std::vector<std::string>>{{"voll"}}));
+    auto exportiert = [&] {
+        const Lauf l = programm({"--export", export_, datei, "--force"});
+        EXPECT_EQ(l.status, 0) << l.fehler;
+        return testhilfen::dateiLesen(export_);
+    };
+    std::string aus = exportiert();
+    for (const char* teil : {"+49 170 1", "arbeit@example.de", "privat@example.de",
+                             "Lange Notiz", "Werkstr. 1", "UID:voll"})
+        EXPECT_NE(aus.find(teil), std::string::npos) << teil << "\n" << aus;
+
+    // The book changes name and e-mail, the server the telephone number, at the same time.
     testhilfen::sql(datei, "UPDATE Namen SET EMail = 'neu@example.de', Vorname = 'Verena'");
-    abgleichen(datei);
+    anderenAendert(url, "Voll", "+49 170 1", "+49 170 2");
+    const auto e = abgleichen(datei);
+    EXPECT_TRUE(e.konflikte.empty());
+    EXPECT_EQ(karten(url).size(), 1u);
     const std::string k = karten(url).begin()->second.text;
-    for (const char* teil : {"+49 170 1", "arbeit@example.de", "neu@example.de", "Lange Notiz",
-                             "Werkstr. 1", "UID:voll", "Verena"})
-        EXPECT_NE(k.find(teil), std::string::npos) << teil << "\n" << k;
-    EXPECT_EQ(k.find("privat@example.de"), std::string::npos) << k;
+    aus = exportiert();
+    for (const std::string* karte : {&k, static_cast<const std::string*>(&aus)}) {
+        for (const char* teil : {"+49 170 2", "arbeit@example.de", "neu@example.de",
+                                 "Lange Notiz", "Werkstr. 1", "UID:voll", "Verena"})
+            EXPECT_NE(karte->find(teil), std::string::npos) << teil << "\n" << *karte;
+        for (const char* weg : {"privat@example.de", "+49 170 1"})
+            EXPECT_EQ(karte->find(weg), std::string::npos) << weg << "\n" << *karte;
+    }
+
+    testhilfen::sql(datei, "INSERT INTO Namen VALUES (7, 'Nils', 'Neu', '', '', '', "
+                           "'01.01.2026 10:00:00')");
+    EXPECT_EQ(abgleichen(datei).serverNeu, 1);
+    const std::string uid =
+        testhilfen::abfrage(datei, "SELECT UID FROM Kontaktdaten WHERE Nummer = 7").at(0).at(0);
+    EXPECT_EQ(uid.rfind("urn:uuid:", 0), 0u) << uid;
+    const auto neu = karten(url).at(hrefVon(url, "Neu"));
+    EXPECT_EQ(abgleich::karteLesen(neu.text)->uid, uid) << neu.text;
+}
+
+// A book synced before every entry had its UID knew its entries by number and named its own
+// cards "<book>-<number>"; it goes on syncing with the same cards.
+TEST(AbgleichGrenzen, EinBuchVomAbgleichVorDenUidsGleichtOhneDoppelteWeiterAb) {
+    TempVerzeichnis ordner;
+    const std::string datei = ordner.datei("buch.db"), zweites = ordner.datei("zwei.db");
+    std::vector<Zeile> zeilen = Drei;
+    zeilen.push_back({"4", "Fritz", "Fremd", "", "", "", "01.01.2020 10:00:00"});
+    zeilen.push_back({"5", "Berta", "Spät", "", "", "berta@example.de", "01.01.2020 10:00:00"});
+    testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey, zeilen);
+    testhilfen::erzeugeDatenbank(zweites, testhilfen::Schema::IntegerPrimaryKey);
+    const std::string url = server->sammlung("frueher");
+    auto eigene = [&](const Zeile& z) {
+        austausch::Eintrag e{z[0], z[1], z[2], z[3], z[4], z[5], z[6]};
+        austausch::EintragSicht sicht = e;
+        const std::string uid = "b00c-" + z[0];
+        sicht.uid = uid;
+        std::string karte;
+        austausch::vcardEintragSchreiben(karte, sicht);
+        const auto a = server->verbindung().anfrage("PUT", url + uid + ".vcf", karte,
+                                                    {"Content-Type: text/vcard"});
+        ASSERT_EQ(a.status, 201);
+    };
+    for (int i = 0; i < 3; ++i)
+        eigene(zeilen[static_cast<std::size_t>(i)]);
+    anderenLegtAn(url, "telefon-1", "N:Fremd;Fritz;;;\r\nFN:Fritz Fremd\r\nTEL:0221 1\r\n");
+    // Sent, but stopped before the state was written.
+    eigene(zeilen[4]);
+    testhilfen::sql(
+        datei,
+        "CREATE TABLE Abgleich (Nr INTEGER PRIMARY KEY CHECK (Nr = 1), Angegeben TEXT NOT NULL, "
+        "Url TEXT NOT NULL, Benutzer TEXT NOT NULL, Buch TEXT NOT NULL, Token TEXT NOT NULL "
+        "DEFAULT ''); CREATE TABLE AbgleichKarten (Uid TEXT PRIMARY KEY, ID INTEGER, Href TEXT NOT "
+        "NULL UNIQUE, ETag TEXT NOT NULL, Karte TEXT NOT NULL); CREATE TABLE AbgleichKonflikte (ID "
+        "INTEGER, Eigenschaft TEXT, Wert TEXT, Zeit TEXT); INSERT INTO Abgleich VALUES (1, '" +
+            url + "', '" + url + "', '', 'b00c', '')");
+    for (const auto& [href, k] : karten(url)) {
+        const auto i = abgleich::karteLesen(k.text);
+        const std::string id = i->uid == "telefon-1" ? "4" : i->uid.substr(5);
+        if (id != "5")
+            testhilfen::sql(datei, "INSERT INTO AbgleichKarten VALUES ('" + i->uid + "', " + id +
+                                       ", '" + abgleich::pfad(abgleich::aufloesen(url, href)) +
+                                       "', '" + k.etag + "', '" + k.text + "')");
+    }
+
+    const auto e = abgleichen(datei);
+    EXPECT_EQ(e.lokalNeu + e.lokalGeaendert + e.lokalGeloescht, 0);
+    EXPECT_EQ(e.serverNeu + e.serverGeaendert + e.serverGeloescht, 0);
+    EXPECT_EQ(testhilfen::abfrage(datei, "SELECT Nummer, UID FROM Kontaktdaten ORDER BY Nummer"),
+              (std::vector<std::vector<std::string>>{{"1", "b00c-1"},
+                                                     {"2", "b00c-2"},
+                                                     {"3", "b00c-3"},
+                                                     {"4", "telefon-1"},
+                                                     {"5", "b00c-5"}}));
+    // The further lines the state kept are now the entry's.
+    EXPECT_EQ(testhilfen::abfrage(datei, "SELECT Eigenschaften LIKE '%TEL:0221 1%' FROM "
+                                         "Kontaktdaten WHERE Nummer = 4"),
+              (std::vector<std::vector<std::string>>{{"1"}}));
+
+    testhilfen::sql(datei, "UPDATE Namen SET EMail = 'anna@berg.de' WHERE ID = 1;"
+                           "UPDATE Namen SET Vorname = 'Fritzi' WHERE ID = 4");
+    const auto f = abgleichen(datei);
+    EXPECT_EQ(f.serverGeaendert, 2);
+    EXPECT_EQ(f.serverNeu, 0);
+    EXPECT_EQ(karten(url).size(), 5u);
+    EXPECT_NE(karten(url).at(hrefVon(url, "Fremd")).text.find("TEL:0221 1"), std::string::npos);
+    abgleichen(zweites, url);
+    EXPECT_EQ(buchInhalt(datei), serverInhalt(url));
+    EXPECT_EQ(buchInhalt(zweites), serverInhalt(url));
 }
 
 // ---- The call as the user makes it ---------------------------------------------------------
