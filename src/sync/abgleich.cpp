@@ -343,12 +343,6 @@ std::string schluessel(const Eintrag& e) {
            e.email;
 }
 
-// The store prefixes its messages with the connection's name; here the file names the place.
-std::string ohneVorsatz(const std::string& m) {
-    const std::string vorsatz = std::string(SQLite3Connection::Name) + " : ";
-    return m.compare(0, vorsatz.size(), vorsatz) == 0 ? m.substr(vorsatz.size()) : m;
-}
-
 Ergebnis abgleichenMit(SQLite3Connection& db, const Auftrag& auftrag) {
     Ergebnis ergebnis;
     db.execute(Schema);
@@ -830,7 +824,7 @@ Ergebnis abgleichen(const Auftrag& auftrag) {
         probe.schritt();
     } catch (const DatenbankFehler& f) {
         throw BefehlsFehler("Das Adressbuch „" + auftrag.datei +
-                            "“ kann nicht abgeglichen werden: " + ohneVorsatz(f.what()));
+                            "“ kann nicht abgeglichen werden: " + f.what());
     }
     try {
         return abgleichenMit(db, auftrag);
@@ -839,7 +833,7 @@ Ergebnis abgleichen(const Auftrag& auftrag) {
                             f.what());
     } catch (const DatenbankFehler& f) {
         throw BefehlsFehler("Das Adressbuch „" + auftrag.datei +
-                            "“ kann nicht abgeglichen werden: " + ohneVorsatz(f.what()));
+                            "“ kann nicht abgeglichen werden: " + f.what());
     }
 }
 
