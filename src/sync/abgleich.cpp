@@ -40,6 +40,8 @@ constexpr const char* Schema =
     "Zeit TEXT)";
 
 constexpr std::size_t Buendel = 500;
+// Requests in flight at once while sending: the server works on one while the next travels.
+constexpr std::size_t Gleichzeitig = 4;
 constexpr int MassenGrenze = 10;
 
 // ---- SQLite ---------------------------------------------------------------------------------
@@ -228,6 +230,13 @@ class Server {
         }
         throw NetzFehler("Auf dem Server gibt es unter „" + ohneBenutzer(heimat) +
                          "“ noch kein Adressbuch; bitte dort eines anlegen.");
+    }
+
+    void anfragen(std::vector<Anfrage> anfragen, std::size_t gleichzeitig,
+                  const std::function<void(std::size_t, Antwort&&)>& fertig) {
+        for (Anfrage& a : anfragen)
+            a.url = mitBenutzer(a.url, benutzer_);
+        v_.anfragen(anfragen, gleichzeitig, fertig);
     }
 
     const std::string& benutzer() const { return benutzer_; }
@@ -662,72 +671,99 @@ Ergebnis abgleichenMit(SQLite3Connection& db, const Auftrag& auftrag) {
             " Karten auf dem Server löschen; nichts wurde geändert. Ist das gewollt, "
             "bitte mit --force wiederholen.");
 
-    // ---- Send. A card changed meanwhile (412) is fetched again and merged.
+    // ---- Send, several at once. A card changed meanwhile (412) is fetched again, merged and
+    // sent again after the others.
+    auto anfrageFuer = [&](const Senden& s) {
+        const std::string url = aufloesen(sammlung, s.href);
+        if (s.karte.empty())
+            return Anfrage{"DELETE", url, "", {"If-Match: " + s.etag}};
+        return Anfrage{"PUT", url, s.karte,
+                       {"Content-Type: text/vcard; charset=utf-8",
+                        s.etag.empty() ? "If-None-Match: *" : "If-Match: " + s.etag}};
+    };
+    // true when the request is done with, false on 412.
+    auto beantwortet = [&](const Senden& s, const Antwort& a) {
+        const bool loeschen = s.karte.empty();
+        if (a.status >= 200 && a.status < 300) {
+            if (loeschen) {
+                ++ergebnis.serverGeloescht;
+                zustandPlan.push_back({s.uid, s.href, "", "", true});
+            } else {
+                ++(s.neu ? ergebnis.serverNeu : ergebnis.serverGeaendert);
+                zustandPlan.push_back({s.uid, s.href, a.etag, s.karte});
+            }
+            return true;
+        }
+        if (loeschen && a.status == 404) {
+            zustandPlan.push_back({s.uid, s.href, "", "", true});
+            return true;
+        }
+        if (a.status != 412)
+            throw NetzFehler(ohneBenutzer(aufloesen(sammlung, s.href)) +
+                             ": Der Server lehnt die Änderung ab (HTTP " +
+                             std::to_string(a.status) + ").");
+        return false;
+    };
+    // After a 412: merges against the card as it is now; false when nothing is left to send.
+    auto nachgeholt = [&](Senden& s) {
+        const std::string url = aufloesen(sammlung, s.href);
+        geholt.clear();
+        holen({pfad(url)});
+        const auto h = geholt.find(pfad(url));
+        if (h == geholt.end()) {
+            if (s.karte.empty()) {
+                zustandPlan.push_back({s.uid, s.href, "", "", true});
+                return false;
+            }
+            s.etag.clear();  // gone meanwhile: a new card again
+            return true;
+        }
+        if (s.karte.empty() || s.lokalKarte.empty()) {
+            // Deleted here, changed there: the change wins.
+            lokalAendern(vomServer(h->second, s.uid, ""));
+            zustandPlan.push_back({s.uid, s.href, h->second.etag, h->second.karte});
+            ++ergebnis.zurueck;
+            return false;
+        }
+        KartenInhalt neu = zusammenfuehren(s.basis, s.inhalt, h->second.inhalt, s.nummer,
+                                           ergebnis.konflikte);
+        neu.eintrag.datum = stempelJetzt();
+        const std::string karte = karteSchreiben(h->second.karte, neu.eintrag, s.uid, &neu.weitere);
+        lokalAendern({false, s.uid, s.lokalKarte, karte, neu.eintrag.datum});
+        if (neu.gleich(h->second.inhalt)) {
+            zustandPlan.push_back({s.uid, s.href, h->second.etag, h->second.karte});
+            return false;
+        }
+        s.etag = h->second.etag;
+        s.basis = h->second.inhalt;
+        s.karte = karte;
+        s.inhalt = std::move(neu);
+        return true;
+    };
     erledigt = 0;
     const std::size_t sendeGesamt = sendePlan.size();
-    for (Senden& s : sendePlan) {
-        const std::string url = aufloesen(sammlung, s.href);
-        for (int versuch = 0;; ++versuch) {
-            const bool loeschen = s.karte.empty();
-            const Antwort a =
-                loeschen ? server.anfrage("DELETE", url, "", {"If-Match: " + s.etag})
-                         : server.anfrage("PUT", url, s.karte,
-                                          {"Content-Type: text/vcard; charset=utf-8",
-                                           s.etag.empty() ? "If-None-Match: *"
-                                                          : "If-Match: " + s.etag});
-            if (a.status >= 200 && a.status < 300) {
-                if (loeschen) {
-                    ++ergebnis.serverGeloescht;
-                    zustandPlan.push_back({s.uid, s.href, "", "", true});
-                } else {
-                    ++(s.neu ? ergebnis.serverNeu : ergebnis.serverGeaendert);
-                    zustandPlan.push_back({s.uid, s.href, a.etag, s.karte});
-                }
-                break;
-            }
-            if (loeschen && a.status == 404) {
-                zustandPlan.push_back({s.uid, s.href, "", "", true});
-                break;
-            }
-            if (a.status != 412 || versuch >= 3)
-                throw NetzFehler(ohneBenutzer(url) + ": Der Server lehnt die Änderung ab (HTTP " +
-                                 std::to_string(a.status) + ").");
-            // Changed on the server since it was listed: merge against the fresh card.
-            geholt.clear();
-            holen({pfad(url)});
-            const auto h = geholt.find(pfad(url));
-            if (h == geholt.end()) {
-                if (loeschen) {
-                    zustandPlan.push_back({s.uid, s.href, "", "", true});
-                    break;
-                }
-                s.etag.clear();  // gone meanwhile: a new card again
-                continue;
-            }
-            if (loeschen || s.lokalKarte.empty()) {
-                // Deleted here, changed there: the change wins.
-                lokalAendern(vomServer(h->second, s.uid, ""));
-                zustandPlan.push_back({s.uid, s.href, h->second.etag, h->second.karte});
-                ++ergebnis.zurueck;
-                break;
-            }
-            KartenInhalt neu = zusammenfuehren(s.basis, s.inhalt, h->second.inhalt, s.nummer,
-                                               ergebnis.konflikte);
-            neu.eintrag.datum = stempelJetzt();
-            const std::string karte =
-                karteSchreiben(h->second.karte, neu.eintrag, s.uid, &neu.weitere);
-            lokalAendern({false, s.uid, s.lokalKarte, karte, neu.eintrag.datum});
-            if (neu.gleich(h->second.inhalt)) {
-                zustandPlan.push_back({s.uid, s.href, h->second.etag, h->second.karte});
-                break;
-            }
-            s.etag = h->second.etag;
-            s.basis = h->second.inhalt;
-            s.karte = karte;
-            s.inhalt = std::move(neu);
-        }
+    std::vector<Anfrage> anfragen;
+    anfragen.reserve(sendePlan.size());
+    for (const Senden& s : sendePlan)
+        anfragen.push_back(anfrageFuer(s));
+    std::vector<std::size_t> nochmal;
+    server.anfragen(anfragen, Gleichzeitig, [&](std::size_t i, Antwort&& a) {
+        if (!beantwortet(sendePlan[i], a))
+            nochmal.push_back(i);
         ++erledigt;
         melden(sendeGesamt);
+    });
+    anfragen.clear();
+    for (const std::size_t i : nochmal) {
+        Senden& s = sendePlan[i];
+        for (int versuch = 0; nachgeholt(s); ++versuch) {
+            if (versuch >= 3)
+                throw NetzFehler(ohneBenutzer(aufloesen(sammlung, s.href)) +
+                                 ": Die Karte ändert sich auf dem Server laufend (HTTP 412).");
+            const Anfrage r = anfrageFuer(s);
+            if (beantwortet(s, server.anfrage(r.methode, r.url, r.text, r.kopfzeilen)))
+                break;
+        }
     }
 
     // ---- Everything that changes in the file, in one transaction.

@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -105,55 +106,54 @@ Verbindung::Verbindung() {
 }
 
 Verbindung::~Verbindung() {
+    for (CURL* c : weitere_)
+        curl_easy_cleanup(c);
     curl_easy_cleanup(curl_);
 }
 
-Antwort Verbindung::anfrage(const std::string& methode, const std::string& url,
-                            const std::string& text, const std::vector<std::string>& kopfzeilen) {
-    adressePruefen(url);
-    Antwort antwort;
-    curl_easy_reset(curl_);
-    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+void Verbindung::einrichten(CURL* c, const Anfrage& a, Antwort& antwort, void*& kopf) {
+    adressePruefen(a.url);
+    curl_easy_reset(c);
+    curl_easy_setopt(c, CURLOPT_URL, a.url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     // A server that indexes a large collection may think for minutes before it answers.
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, 600L);
-    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl_, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl_, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 600L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
     if (!netrc_.empty()) {
-        curl_easy_setopt(curl_, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
-        curl_easy_setopt(curl_, CURLOPT_NETRC_FILE, netrc_.c_str());
+        curl_easy_setopt(c, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
+        curl_easy_setopt(c, CURLOPT_NETRC_FILE, netrc_.c_str());
     }
-    curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, methode.c_str());
-    if (methode == "GET") {
-        curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
-    } else if (methode != "DELETE" || !text.empty()) {
-        curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, text.c_str());
-        curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(text.size()));
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, a.methode.c_str());
+    if (a.methode == "GET") {
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    } else if (a.methode != "DELETE" || !a.text.empty()) {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, a.text.c_str());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(a.text.size()));
     }
     curl_slist* liste = nullptr;
     // A body is never sent on a 100-continue round trip: it costs a wait per request.
     liste = curl_slist_append(liste, "Expect:");
-    for (const std::string& k : kopfzeilen)
+    for (const std::string& k : a.kopfzeilen)
         liste = curl_slist_append(liste, k.c_str());
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> kopf(liste, curl_slist_free_all);
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, liste);
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, textSammeln);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &antwort.text);
-    curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, kopfLesen);
-    curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &antwort);
+    kopf = liste;
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, liste);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, textSammeln);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &antwort.text);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, kopfLesen);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &antwort);
+}
 
-    const CURLcode rc = curl_easy_perform(curl_);
-    if (rc != CURLE_OK)
-        throw NetzFehler(ohneBenutzer(url) + ": " + curl_easy_strerror(rc));
-    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &antwort.status);
+void Verbindung::abschliessen(CURL* c, const std::string& url, Antwort& antwort) {
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &antwort.status);
     char* ort = nullptr;
-    if (curl_easy_getinfo(curl_, CURLINFO_REDIRECT_URL, &ort) == CURLE_OK && ort)
+    if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &ort) == CURLE_OK && ort)
         antwort.ort = ort;
     // A 1xx/3xx header block before the final one must not leave a stale ETag behind.
     if (antwort.status < 200 || antwort.status >= 300)
@@ -167,7 +167,110 @@ Antwort Verbindung::anfrage(const std::string& methode, const std::string& url,
         throw NetzFehler(ohneBenutzer(url) +
                          ": Anmeldung abgelehnt (401). Benutzer und Passwort gehören in ~/.netrc "
                          "(siehe „man adressen“).");
+}
+
+namespace {
+
+struct KopfFrei {
+    void operator()(void* k) const noexcept { curl_slist_free_all(static_cast<curl_slist*>(k)); }
+};
+using Kopf = std::unique_ptr<void, KopfFrei>;
+
+}  // namespace
+
+Antwort Verbindung::anfrage(const std::string& methode, const std::string& url,
+                            const std::string& text, const std::vector<std::string>& kopfzeilen) {
+    const Anfrage a{methode, url, text, kopfzeilen};
+    Antwort antwort;
+    void* roh = nullptr;
+    einrichten(curl_, a, antwort, roh);
+    const Kopf kopf(roh);
+    const CURLcode rc = curl_easy_perform(curl_);
+    if (rc != CURLE_OK)
+        throw NetzFehler(ohneBenutzer(url) + ": " + curl_easy_strerror(rc));
+    abschliessen(curl_, url, antwort);
     return antwort;
+}
+
+void Verbindung::anfragen(const std::vector<Anfrage>& anfragen, std::size_t gleichzeitig,
+                          const std::function<void(std::size_t, Antwort&&)>& fertig) {
+    struct Platz {
+        CURL* c = nullptr;
+        std::size_t index = 0;
+        Antwort antwort;
+        Kopf kopf;
+        bool belegt = false;
+    };
+    gleichzeitig = std::max<std::size_t>(1, std::min(gleichzeitig, anfragen.size()));
+    while (weitere_.size() + 1 < gleichzeitig) {
+        CURL* c = curl_easy_init();
+        if (!c)
+            throw NetzFehler("Die Netzbibliothek curl kann nicht starten.");
+        weitere_.push_back(c);
+    }
+    std::vector<Platz> plaetze(gleichzeitig);
+    for (std::size_t i = 0; i < gleichzeitig; ++i)
+        plaetze[i].c = i == 0 ? curl_ : weitere_[i - 1];
+    // Lets every transfer go before the handle is freed, also when a failure ends the loop.
+    struct Mehrfach {
+        CURLM* m;
+        std::vector<Platz>& plaetze;
+        ~Mehrfach() {
+            for (Platz& p : plaetze)
+                if (p.belegt)
+                    curl_multi_remove_handle(m, p.c);
+            curl_multi_cleanup(m);
+        }
+    } mehrfach{curl_multi_init(), plaetze};
+    if (!mehrfach.m)
+        throw NetzFehler("Die Netzbibliothek curl kann nicht starten.");
+    curl_multi_setopt(mehrfach.m, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(gleichzeitig));
+
+    std::size_t naechste = 0;
+    auto starten = [&](Platz& p) {
+        p.index = naechste++;
+        p.antwort = {};
+        void* roh = nullptr;
+        einrichten(p.c, anfragen[p.index], p.antwort, roh);
+        p.kopf.reset(roh);
+        curl_multi_add_handle(mehrfach.m, p.c);
+        p.belegt = true;
+    };
+    for (Platz& p : plaetze)
+        if (naechste < anfragen.size())
+            starten(p);
+    for (;;) {
+        int laufend = 0;
+        const CURLMcode mc = curl_multi_perform(mehrfach.m, &laufend);
+        if (mc != CURLM_OK)
+            throw NetzFehler(std::string("curl: ") + curl_multi_strerror(mc));
+        int rest = 0;
+        while (CURLMsg* nachricht = curl_multi_info_read(mehrfach.m, &rest)) {
+            if (nachricht->msg != CURLMSG_DONE)
+                continue;
+            const auto p = std::find_if(plaetze.begin(), plaetze.end(), [&](const Platz& q) {
+                return q.belegt && q.c == nachricht->easy_handle;
+            });
+            const CURLcode rc = nachricht->data.result;
+            curl_multi_remove_handle(mehrfach.m, p->c);
+            p->belegt = false;
+            p->kopf.reset();
+            const std::string& url = anfragen[p->index].url;
+            if (rc != CURLE_OK)
+                throw NetzFehler(ohneBenutzer(url) + ": " + curl_easy_strerror(rc));
+            abschliessen(p->c, url, p->antwort);
+            fertig(p->index, std::move(p->antwort));
+            if (naechste < anfragen.size())
+                starten(*p);
+        }
+        if (std::none_of(plaetze.begin(), plaetze.end(), [](const Platz& q) { return q.belegt; }))
+            return;
+        if (laufend > 0) {
+            const CURLMcode pc = curl_multi_poll(mehrfach.m, nullptr, 0, 1000, nullptr);
+            if (pc != CURLM_OK)
+                throw NetzFehler(std::string("curl: ") + curl_multi_strerror(pc));
+        }
+    }
 }
 
 std::string aufloesen(const std::string& basis, const std::string& href) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +15,11 @@ namespace abgleich {
 class NetzFehler : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+};
+
+struct Anfrage {
+    std::string methode, url, text;
+    std::vector<std::string> kopfzeilen;
 };
 
 struct Antwort {
@@ -38,11 +45,23 @@ class Verbindung {
     Antwort anfrage(const std::string& methode, const std::string& url, const std::string& text,
                     const std::vector<std::string>& kopfzeilen);
 
+    // The requests over up to `gleichzeitig` connections at once; `fertig` gets each answer with
+    // the request's index as it arrives. A request that fails as a whole throws NetzFehler, as
+    // does one that `fertig` throws for, once the others in flight have been let go.
+    void anfragen(const std::vector<Anfrage>& anfragen, std::size_t gleichzeitig,
+                  const std::function<void(std::size_t, Antwort&&)>& fertig);
+
     // The user name curl authenticated as, for the report and the state; empty when none.
     std::string benutzer() const { return benutzer_; }
 
   private:
+    // Sets `c` up for the request; the header list it returns must outlive the transfer.
+    void einrichten(CURL* c, const Anfrage& a, Antwort& antwort, void*& kopf);
+    // The answer once the transfer ended.
+    void abschliessen(CURL* c, const std::string& url, Antwort& antwort);
+
     CURL* curl_;
+    std::vector<CURL*> weitere_;  // for requests at the same time
     std::string netrc_;
     std::string benutzer_;
 };
