@@ -11,7 +11,8 @@ pakete=(
   desktop-file-utils appstream file dpkg-dev groff-base
   libreoffice-calc-nogui
   clang libclang-rt-14-dev
-  libcurl4-openssl-dev libxml2-dev
+  libcurl4-openssl-dev libxml2-dev libsecret-1-dev
+  gnome-keyring libsecret-tools dbus-bin
   khard python3-vobject abook
   radicale apache2-utils python3-bcrypt vdirsyncer
 )

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+
+#include "schluesselbund.h"
 
 namespace abgleich {
 
@@ -109,6 +112,7 @@ Verbindung::~Verbindung() {
     for (CURL* c : weitere_)
         curl_easy_cleanup(c);
     curl_easy_cleanup(curl_);
+    vergessen(passwort_);
 }
 
 void Verbindung::einrichten(CURL* c, const Anfrage& a, Antwort& antwort, void*& kopf) {
@@ -126,7 +130,11 @@ void Verbindung::einrichten(CURL* c, const Anfrage& a, Antwort& antwort, void*& 
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-    if (!netrc_.empty()) {
+    if (!passwort_.empty()) {
+        const std::string benutzer = benutzerAus(a.url);
+        curl_easy_setopt(c, CURLOPT_USERNAME, benutzer.c_str());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, passwort_.c_str());
+    } else if (!netrc_.empty()) {
         curl_easy_setopt(c, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
         curl_easy_setopt(c, CURLOPT_NETRC_FILE, netrc_.c_str());
     }
@@ -163,10 +171,25 @@ void Verbindung::abschliessen(CURL* c, const std::string& url, Antwort& antwort)
         if (!b.empty())
             benutzer_ = b;
     }
-    if (antwort.status == 401)
-        throw NetzFehler(ohneBenutzer(url) +
-                         ": Anmeldung abgelehnt (401). Benutzer und Passwort gehören in ~/.netrc "
-                         "(siehe „man adressen“).");
+}
+
+namespace {
+
+[[noreturn]] void abgelehnt(const std::string& url) {
+    throw NetzFehler(ohneBenutzer(url) +
+                     ": Anmeldung abgelehnt (401). Benutzer und Passwort gehören in ~/.netrc "
+                     "oder in den Schlüsselbund (siehe „man adressen“).");
+}
+
+}  // namespace
+
+bool Verbindung::schluesselbundFragen(const std::string& url) {
+    if (std::exchange(schluesselbundGefragt_, true))
+        return false;
+    const Url u = zerlegen(url);
+    passwort_ = schluesselbundPasswort(teil(u.get(), CURLUPART_SCHEME), teil(u.get(), CURLUPART_HOST),
+                                       teil(u.get(), CURLUPART_USER, CURLU_URLDECODE));
+    return !passwort_.empty();
 }
 
 namespace {
@@ -178,17 +201,26 @@ using Kopf = std::unique_ptr<void, KopfFrei>;
 
 }  // namespace
 
-Antwort Verbindung::anfrage(const std::string& methode, const std::string& url,
-                            const std::string& text, const std::vector<std::string>& kopfzeilen) {
-    const Anfrage a{methode, url, text, kopfzeilen};
+Antwort Verbindung::ausfuehren(const Anfrage& a) {
     Antwort antwort;
     void* roh = nullptr;
     einrichten(curl_, a, antwort, roh);
     const Kopf kopf(roh);
     const CURLcode rc = curl_easy_perform(curl_);
     if (rc != CURLE_OK)
-        throw NetzFehler(ohneBenutzer(url) + ": " + curl_easy_strerror(rc));
-    abschliessen(curl_, url, antwort);
+        throw NetzFehler(ohneBenutzer(a.url) + ": " + curl_easy_strerror(rc));
+    abschliessen(curl_, a.url, antwort);
+    return antwort;
+}
+
+Antwort Verbindung::anfrage(const std::string& methode, const std::string& url,
+                            const std::string& text, const std::vector<std::string>& kopfzeilen) {
+    const Anfrage a{methode, url, text, kopfzeilen};
+    Antwort antwort = ausfuehren(a);
+    if (antwort.status == 401 && schluesselbundFragen(url))
+        antwort = ausfuehren(a);
+    if (antwort.status == 401)
+        abgelehnt(url);
     return antwort;
 }
 
@@ -259,6 +291,8 @@ void Verbindung::anfragen(const std::vector<Anfrage>& anfragen, std::size_t glei
             if (rc != CURLE_OK)
                 throw NetzFehler(ohneBenutzer(url) + ": " + curl_easy_strerror(rc));
             abschliessen(p->c, url, p->antwort);
+            if (p->antwort.status == 401)
+                abgelehnt(url);
             fertig(p->index, std::move(p->antwort));
             if (naechste < anfragen.size())
                 starten(*p);

@@ -31,7 +31,9 @@ struct Antwort {
 
 // One connection to a CardDAV server, kept open across requests. TLS is verified against the
 // system's certificates; plain http:// only to this machine. The user name comes from the URL
-// or ~/.netrc, the password from ~/.netrc only: nothing is kept here or printed.
+// or ~/.netrc, the password from ~/.netrc or, when the server refuses what that gives (no entry
+// there), from the desktop's keyring for the URL's user: kept in memory only while the
+// connection lasts, never printed.
 class Verbindung {
   public:
     Verbindung();
@@ -59,9 +61,14 @@ class Verbindung {
     void einrichten(CURL* c, const Anfrage& a, Antwort& antwort, void*& kopf);
     // The answer once the transfer ended.
     void abschliessen(CURL* c, const std::string& url, Antwort& antwort);
+    Antwort ausfuehren(const Anfrage& a);
+    // After a 401: whether the keyring has a password for the URL's user to try instead.
+    bool schluesselbundFragen(const std::string& url);
 
     CURL* curl_;
     std::vector<CURL*> weitere_;  // for requests at the same time
+    std::string passwort_;        // from the keyring; empty: ~/.netrc's
+    bool schluesselbundGefragt_ = false;
     std::string netrc_;
     std::string benutzer_;
 };

@@ -37,9 +37,11 @@ struct Lauf {
     std::string aus, fehler;
 };
 
-// The real program, without a display; `toeten` kills it after that long.
-Lauf programm(const std::vector<std::string>& argumente,
-              std::optional<std::chrono::milliseconds> toeten = std::nullopt) {
+// A program (the first word, found on PATH), without a display, with `heim` as HOME when given;
+// `toeten` kills it after that long.
+Lauf ausfuehren(const std::vector<std::string>& woerter,
+                std::optional<std::chrono::milliseconds> toeten = std::nullopt,
+                const std::string& heim = "") {
     TempVerzeichnis ausgaben;
     const std::string aus = ausgaben.datei("aus"), fehler = ausgaben.datei("fehler");
     const pid_t pid = ::fork();
@@ -49,11 +51,15 @@ Lauf programm(const std::vector<std::string>& argumente,
         ::dup2(a, 1);
         ::dup2(f, 2);
         ::unsetenv("DISPLAY");
-        std::vector<char*> argv{const_cast<char*>(ADRESSEN_PROGRAMM)};
-        for (const std::string& s : argumente)
+        if (!heim.empty()) {
+            ::setenv("HOME", heim.c_str(), 1);
+            ::setenv("XDG_RUNTIME_DIR", heim.c_str(), 1);
+        }
+        std::vector<char*> argv;
+        for (const std::string& s : woerter)
             argv.push_back(const_cast<char*>(s.c_str()));
         argv.push_back(nullptr);
-        ::execv(ADRESSEN_PROGRAMM, argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     if (toeten) {
@@ -67,6 +73,12 @@ Lauf programm(const std::vector<std::string>& argumente,
     l.aus = testhilfen::dateiLesen(aus);
     l.fehler = testhilfen::dateiLesen(fehler);
     return l;
+}
+
+Lauf programm(std::vector<std::string> argumente,
+              std::optional<std::chrono::milliseconds> toeten = std::nullopt) {
+    argumente.insert(argumente.begin(), ADRESSEN_PROGRAMM);
+    return ausfuehren(argumente, toeten);
 }
 
 Radicale* server = nullptr;
@@ -544,6 +556,37 @@ TEST(AbgleichAufruf, BerichtFehlerUndRueckgabewerte) {
     ::chmod(netrc.c_str(), 0600);
     EXPECT_EQ(l.status, 1);
     EXPECT_NE(l.fehler.find("chmod 600"), std::string::npos) << l.fehler;
+}
+
+// Without an entry in ~/.netrc the password comes from the desktop's keyring: a real
+// gnome-keyring on a session bus of its own, unlocked, holding what secret-tool put there.
+TEST(AbgleichAufruf, DasPasswortKommtAusDemSchluesselbund) {
+    TempVerzeichnis ordner;
+    const std::string url = abgleich::mitBenutzer(server->sammlung("schluessel", "bert"), "bert");
+    const std::string skript =
+        "printf %s testpw | gnome-keyring-daemon --unlock --components=secrets >/dev/null\n"
+        "[ -z \"$3\" ] || printf %s \"$3\" | secret-tool store --label='Adressen' protocol http "
+        "server 127.0.0.1 user bert\n"
+        "exec \"$0\" --sync \"$1\" \"$2\"\n";
+    for (const std::string passwort : {"bertpw", ""}) {
+        SCOPED_TRACE(passwort);
+        TempVerzeichnis heim;
+        ::chmod(heim.datei("").c_str(), 0700);
+        const std::string datei = ordner.datei("buch" + passwort + ".db");
+        testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey, Drei);
+        const Lauf l = ausfuehren({"dbus-run-session", "--", "sh", "-c", skript, ADRESSEN_PROGRAMM,
+                                   url, datei, passwort},
+                                  std::nullopt, heim.datei(""));
+        if (passwort.empty()) {
+            EXPECT_EQ(l.status, 1);
+            EXPECT_NE(l.fehler.find("abgelehnt (401)"), std::string::npos) << l.fehler;
+        } else {
+            EXPECT_EQ(l.status, 0) << l.fehler;
+            EXPECT_NE(l.aus.find("zum Server: 3 neu"), std::string::npos) << l.aus;
+        }
+        for (const std::string& text : {l.aus, l.fehler, testhilfen::dateiLesen(datei)})
+            EXPECT_EQ(text.find("bertpw"), std::string::npos);
+    }
 }
 
 TEST(AbgleichAufruf, DieMenueaktionGleichtDasStandardbuchAb) {
