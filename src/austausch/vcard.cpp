@@ -423,6 +423,9 @@ void behalten(std::string& zeilen, std::string_view text, const std::optional<Te
     zeilen.append(text).append("\r\n");
 }
 
+// One content line, folded at 75 octets, with CRLF.
+void zeileSchreiben(std::string& aus, std::string_view zeile);
+
 // Calls f(line, its parts) for each line of kept lines.
 template <class F>
 void jedeZeile(std::string_view zeilen, F f) {
@@ -468,6 +471,29 @@ std::string eigenschaftenFuer(const Eintrag& eintrag, std::string_view uid, std:
     // card of many megabytes would hold it twice more.
     if (zeilen.size() > ohne.size() + 512)
         return zeilen;
+    // The lines exactly as the columns write them, in their order, REV last (our own export):
+    // written back they give the same card, and nothing needs to be kept. REV is always written
+    // anew from the stamp, where the first one stood.
+    std::string wieGeschrieben = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+    bool rev = false, revZuletzt = true;
+    jedeZeile(zeilen, [&](std::string_view z, const std::optional<Teile>& t) {
+        if (istVersion(t))
+            return;
+        if (t && gleichOhneFall(t->name, "REV")) {
+            rev = true;
+            return;
+        }
+        revZuletzt = revZuletzt && !rev;
+        zeileSchreiben(wieGeschrieben, z);
+    });
+    if (revZuletzt && std::string_view(ohne).starts_with(wieGeschrieben)) {
+        // Only what follows every column's line may be missing: the stamp, the UID, the end.
+        const std::string_view rest = std::string_view(ohne).substr(wieGeschrieben.size());
+        if (rest == "END:VCARD\r\n" || rest.starts_with("REV:") || rest.starts_with("UID:")) {
+            zeilen.clear();
+            return zeilen;
+        }
+    }
     std::string ohneVersion;
     jedeZeile(zeilen, [&](std::string_view z, const std::optional<Teile>& t) {
         if (!istVersion(t))

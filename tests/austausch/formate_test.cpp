@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "csv.h"
 #include "schwierigewerte.h"
@@ -211,6 +213,43 @@ TEST(VCardLesen, KartenDieKeinEintragWerden) {
               "FN in Zeile 8 ist weder UTF-8 noch Windows-1252 und nennt keinen Zeichensatz");
     EXPECT_EQ(g.uebersprungen[2].grund,
               "FN in Zeile 12 ist nicht im Zeichensatz „X-GIBT-ES-NICHT“ lesbar");
+}
+
+// A card keeps its lines only where the entry's columns would not give the same card back:
+// our own export keeps nothing, whatever order or version; anything more is kept whole.
+TEST(VCardLesen, BehaeltZeilenNurWoDieSpaltenWenigerSagen) {
+    const std::string eigen =
+        "N:Berg;Ute;;;\r\nFN:Ute Berg\r\nADR;TYPE=home:;;Weg 1;Ort;;12345;\r\n"
+        "EMAIL;TYPE=internet:ute@example.org\r\n";
+    const std::string lang = "N:" + std::string(40, 'x') + "ü;" + std::string(50, 'y') +
+                             ";;;\r\nFN:" + std::string(50, 'y') + " " + std::string(40, 'x') +
+                             "ü\r\n";
+    struct Fall {
+        const char* was;
+        std::string zeilen;
+        bool behalten;
+    };
+    const std::vector<Fall> faelle = {
+        {"eigene Karte", "VERSION:3.0\r\n" + eigen + "REV:2026-12-14T11:30:00\r\n", false},
+        {"eigene, lange Zeilen gefaltet", "VERSION:3.0\r\n" + lang, false},
+        {"ohne REV und UID, Version 4.0", "VERSION:4.0\r\n" + eigen, false},
+        {"REV vorn", "REV:2026-12-14T11:30:00\r\n" + eigen, false},
+        {"dazu TEL", "VERSION:3.0\r\n" + eigen + "TEL:+49 30 1\r\n", true},
+        {"dazu Gruppe", "VERSION:3.0\r\n" + eigen + "item1.X-ABLABEL:Arbeit\r\n", true},
+        {"zweite EMAIL", "VERSION:3.0\r\n" + eigen + "EMAIL:zwei@example.org\r\n", true},
+        {"FN vor N", "FN:Ute Berg\r\nN:Berg;Ute;;;\r\n", true},
+        {"nur N", "N:Berg;Ute;;;\r\n", true},
+        {"ADR ohne TYPE", "N:Berg;Ute;;;\r\nFN:Ute Berg\r\nADR:;;Weg 1;Ort;;12345;\r\n", true},
+    };
+    for (const Fall& f : faelle) {
+        const Gelesen g = vcardLesen("BEGIN:VCARD\r\n" + f.zeilen + "UID:u-1\r\nEND:VCARD\r\n");
+        ASSERT_EQ(g.datensaetze.size(), 1u) << f.was;
+        const std::string& e = g.datensaetze[0].eigenschaften;
+        EXPECT_EQ(!e.empty(), f.behalten) << f.was << ": " << e;
+        if (f.behalten) {
+            EXPECT_EQ(e.find("UID"), std::string::npos) << f.was;
+        }
+    }
 }
 
 TEST(VCardLesen, BeschaedigteDatei) {
