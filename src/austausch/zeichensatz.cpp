@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "texthilfen.h"
@@ -14,6 +16,15 @@ bool gueltigesUtf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* ende = p + text.size();
     while (p < ende) {
+        // Most text is ASCII: eight bytes at a time while none has its top bit set.
+        if (ende - p >= 8) {
+            std::uint64_t acht;
+            std::memcpy(&acht, p, 8);
+            if ((acht & 0x8080808080808080ull) == 0) {
+                p += 8;
+                continue;
+            }
+        }
         const unsigned char c = *p;
         int folge = 0;
         unsigned char min2 = 0x80, max2 = 0xBF;

@@ -542,10 +542,13 @@ TEST(CsvSchreiben, FormelnWerdenEntschaerftUndKommenGenauZurueck) {
 }
 
 TEST(Zeichensatz, Utf8Pruefung) {
-    for (const char* gut : {"", "abc", "äöü€😀", "\xF4\x8F\xBF\xBF"})
-        EXPECT_TRUE(gueltigesUtf8(gut)) << gut;
-    // Cut sequence, overlong, surrogate, past U+10FFFF, lone continuation byte.
-    for (const char* schlecht :
-         {"\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "a\x80"})
-        EXPECT_FALSE(gueltigesUtf8(schlecht)) << schlecht;
+    // Each also behind ASCII of 7, 8 and 9 bytes, which is checked eight bytes at a time.
+    for (const std::string vorn : {"", "1234567", "12345678", "123456789"}) {
+        for (const char* gut : {"", "abc", "äöü€😀", "\xF4\x8F\xBF\xBF", "ä12345678ö"})
+            EXPECT_TRUE(gueltigesUtf8(vorn + gut)) << vorn << gut;
+        // Cut sequence, overlong, surrogate, past U+10FFFF, lone continuation byte.
+        for (const char* schlecht : {"\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
+                                     "\xF4\x90\x80\x80", "a\x80", "12345678\x80" "abcdefgh"})
+            EXPECT_FALSE(gueltigesUtf8(vorn + schlecht)) << vorn << schlecht;
+    }
 }
