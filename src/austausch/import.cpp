@@ -209,34 +209,39 @@ class Importeur : public Leser {
             }
         }
         // Equal texts: the row under this key that holds them; its line when it came from the
-        // file, so that a repeat within the file names the line of the first.
+        // file, so that a repeat within the file names the line of the first. With further
+        // lines, an entry that has none yet (and was not met in this file) takes them, and one
+        // that has others is another contact: the search goes on to the next row with the same
+        // texts, so that equal entries are each met once.
         std::int32_t* frueher = nullptr;
         std::int64_t gefunden = 0;
+        bool uebernehmen = false;
         std::optional<std::string> nummer;
         schluessel_.suchen(k, [&](std::int64_t rowid, std::int32_t& zeile) {
             gleich_.binden(1, rowid);
             for (std::size_t i = 0; i < t.size(); ++i)
                 gleich_.binden(static_cast<int>(i) + 2, t[i]);
-            if (gleich_.schritt()) {
+            const bool gleich = gleich_.schritt();
+            if (gleich)
                 nummer = gleich_.text(0);
-                frueher = &zeile;
-                gefunden = rowid;
-            }
             gleich_.zuruecksetzen();
-            return frueher != nullptr;
-        });
-        // Equal texts with further lines: an entry that has none yet takes them, one that has
-        // others is another contact.
-        if (frueher && !d.eigenschaften.empty()) {
-            const std::string da = kontakte_.eigenschaftenVon(gefunden);
-            if (da.empty() && *frueher == 0) {
-                kontakte_.eigenschaftenSetzen(gefunden, d.eigenschaften);
-                ++ergebnis.aktualisiert;
-                *frueher = d.zeile;
-                return;
+            if (!gleich)
+                return false;
+            if (!d.eigenschaften.empty()) {
+                const std::string da = kontakte_.eigenschaftenVon(rowid);
+                uebernehmen = da.empty() && zeile == 0;
+                if (!uebernehmen && da != d.eigenschaften)
+                    return false;
             }
-            if (da != d.eigenschaften)
-                frueher = nullptr;
+            frueher = &zeile;
+            gefunden = rowid;
+            return true;
+        });
+        if (uebernehmen) {
+            kontakte_.eigenschaftenSetzen(gefunden, d.eigenschaften);
+            ++ergebnis.aktualisiert;
+            *frueher = d.zeile;
+            return;
         }
         if (frueher && *frueher > 0) {
             melden(

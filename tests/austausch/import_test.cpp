@@ -448,6 +448,31 @@ TEST_P(ImportTest, BekannteUidAktualisiertDenEintrag) {
     EXPECT_EQ(kennungen(datei)["2"], "urn:uuid:karte-1");
 }
 
+// Two entries with the same texts and no further lines, and two cards with those texts and
+// different further lines: each entry takes one card's lines, and importing the file again
+// meets each card at its own entry; nothing is added either time.
+TEST_P(ImportTest, GleicheEintraegeNehmenJeEineKarteMitWeiterenZeilen) {
+    erzeuge({{"1", "Ute", "Berg", "", "", "", ""}, {"2", "Ute", "Berg", "", "", "", ""}});
+    const std::string karten =
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Ute;;;\r\nFN:Ute Berg\r\nTEL:111\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Ute;;;\r\nFN:Ute Berg\r\nTEL:222\r\nEND:VCARD\r\n";
+    const ImportErgebnis erst = importiere(vcardLesen(karten));
+    EXPECT_EQ(erst.hinzugefuegt, 0);
+    EXPECT_EQ(erst.aktualisiert, 2);
+    const auto telefone = [this] {
+        return testhilfen::abfrage(datei,
+                                   "SELECT Nummer, instr(Eigenschaften, 'TEL:111') > 0, "
+                                   "instr(Eigenschaften, 'TEL:222') > 0 FROM Kontaktdaten "
+                                   "ORDER BY Nummer");
+    };
+    EXPECT_EQ(telefone(), (std::vector<std::vector<std::string>>{{"1", "1", "0"}, {"2", "0", "1"}}));
+    const ImportErgebnis nochmal = importiere(vcardLesen(karten));
+    EXPECT_EQ(nochmal.hinzugefuegt, 0);
+    EXPECT_EQ(nochmal.aktualisiert, 0);
+    EXPECT_EQ(nochmal.doppelt, 2);
+    EXPECT_EQ(alle().size(), 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(BeideTabellen, ImportTest,
                          ::testing::Values(Schema::IntegerPrimaryKey, Schema::OhneTypen),
                          [](const auto& info) {
