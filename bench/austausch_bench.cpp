@@ -162,9 +162,11 @@ int main(int argc, char** argv) {
         fs::remove(leer);
         generator::schreibeDatenbank(buch, testhilfen::Schema::IntegerPrimaryKey, n);
         generator::schreibeDatenbank(leer, testhilfen::Schema::IntegerPrimaryKey, 0);
-        // Its own tables, as the first write of the program sets them up: program and floor
-        // then write into the same schema, triggers included.
-        starten({programm, "--export", (o / "leer.csv").string(), "--force", leer});
+        // Their own tables, as the program's first write sets them up (for the full book with a
+        // UID for every row): program and floor then read and write the same tables, triggers
+        // included, and no timed run pays for setting them up.
+        for (const std::string& b : {buch, leer})
+            starten({programm, "--export", (o / "vorab.csv").string(), "--force", b});
         const std::string tag = std::to_string(n / 1000) + "k ";
 
         for (const std::string fmt : {"csv", "vcf"}) {
@@ -213,8 +215,7 @@ int main(int argc, char** argv) {
                                          "Import %s: Programm und Boden schreiben verschiedene "
                                          "Zeilen: %s\n",
                                          name.c_str(), u.c_str());
-                            std::fprintf(stderr, "%s\n", o.c_str());
-                            std::_Exit(1);
+                            return 1;
                         }
                 }
                 ergebnisse.push_back({tag + "Import " + name + (voll ? " in volles" : " in leeres"),
