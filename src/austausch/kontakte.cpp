@@ -28,12 +28,11 @@ const Kontaktschreiber::Vorhanden* Kontaktschreiber::mitUid(std::string_view uid
         w.rowid = mitUid_.zahl(0);
         w.nummer = mitUid_.text(1);
         w.eintrag.nummer = w.nummer;
-        w.eintrag.vorname = mitUid_.text(2);
-        w.eintrag.nachname = mitUid_.text(3);
-        w.eintrag.wohnort = mitUid_.text(4);
-        w.eintrag.strasse = mitUid_.text(5);
-        w.eintrag.email = mitUid_.text(6);
-        w.eigenschaften = mitUid_.text(7);
+        int i = 2;
+        for (Spalte s : AlleSpalten)
+            if (inhalt(s))
+                w.eintrag[s] = mitUid_.text(i++);
+        w.eigenschaften = mitUid_.text(i);
         v = &w;
     }
     mitUid_.zuruecksetzen();
@@ -50,10 +49,12 @@ std::string Kontaktschreiber::eigenschaftenVon(std::int64_t rowid) {
 }
 
 void Kontaktschreiber::aktualisieren(std::int64_t rowid, const Eintrag& e, std::string_view datum) {
-    const std::string_view werte[] = {e.vorname, e.nachname, e.wohnort, e.strasse, e.email, datum};
-    for (int i = 0; i < 6; ++i)
-        aktualisieren_.binden(i + 1, werte[i]);
-    aktualisieren_.binden(7, rowid);
+    int i = 1;
+    for (Spalte s : AlleSpalten)
+        if (s != Spalte::ID)
+            aktualisieren_.binden(i++, s == Spalte::Datum ? std::string_view(datum)
+                                                          : std::string_view(e[s]));
+    aktualisieren_.binden(i, rowid);
     aktualisieren_.schritt();
     aktualisieren_.zuruecksetzen();
 }

@@ -122,15 +122,18 @@ constexpr std::string alleParameter() {
 constexpr std::string einfuegen() {
     return "INSERT INTO Namen VALUES (" + alleParameter() + ")";
 }
-constexpr std::string aendern() {
+// Every column but the number set to its parameter.
+constexpr std::string neueWerte() {
     return "UPDATE Namen SET " +
            spaltenListe(
                ", ",
                [](const Spaltenbeschreibung& b) {
                    return std::string(b.name) + " = " + std::string(b.parameter);
                },
-               [](Spalte s) { return s != Spalte::ID; }) +
-           " WHERE " + wieGezeigt();
+               [](Spalte s) { return s != Spalte::ID; });
+}
+constexpr std::string aendern() {
+    return neueWerte() + " WHERE " + wieGezeigt();
 }
 constexpr std::string loeschen() {
     return "DELETE FROM Namen WHERE " + wieGezeigt();
@@ -220,6 +223,21 @@ constexpr std::string kontakteUebrige() {
 constexpr std::string gleicherEintrag() {
     return "SELECT ID FROM Namen WHERE rowid = :rowid AND " +
            liestWie([](const Spaltenbeschreibung& b) { return b.parameter; }, inhalt);
+}
+
+constexpr std::string eintragMitUid() {
+    return "SELECT Namen.rowid, ID, " +
+           spaltenListe(
+               ", ",
+               [](const Spaltenbeschreibung& b) {
+                   return "coalesce(CAST(" + std::string(b.name) + " AS TEXT), '')";
+               },
+               inhalt) +
+           ", Eigenschaften FROM Kontaktdaten JOIN Namen ON Namen.ID = Kontaktdaten.Nummer "
+           "WHERE UID = :uid LIMIT 1";
+}
+constexpr std::string eintragAktualisieren() {
+    return neueWerte() + " WHERE rowid = :rowid";
 }
 
 }  // namespace erzeugt
@@ -333,18 +351,12 @@ inline constexpr Anweisung KontaktdatenEintragen{
     0};
 // The declared type of ID, which decides how Namen stores a number given as text.
 inline constexpr Anweisung NummerTyp{"SELECT type FROM pragma_table_info('Namen') WHERE cid = 0", 1};
-// The entry that has the UID: its rowid, number, five texts (NULL as "") and kept lines.
-inline constexpr Anweisung EintragMitUid{
-    "SELECT Namen.rowid, ID, coalesce(CAST(Vorname AS TEXT), ''), "
-    "coalesce(CAST(Nachname AS TEXT), ''), coalesce(CAST(Wohnort AS TEXT), ''), "
-    "coalesce(CAST(Strasse AS TEXT), ''), coalesce(CAST(EMail AS TEXT), ''), Eigenschaften "
-    "FROM Kontaktdaten JOIN Namen ON Namen.ID = Kontaktdaten.Nummer WHERE UID = :uid LIMIT 1",
-    8};
-// An entry brought up to date: the five texts and the stamp.
+// The entry that has the UID: its rowid, number, content columns (NULL as "") and kept lines.
+inline constexpr Anweisung EintragMitUid{FesterText<&erzeugt::eintragMitUid>::text,
+                                         static_cast<int>(2 + InhaltsSpalten + 1)};
+// An entry brought up to date: every column but the number, the stamp last.
 inline constexpr Anweisung EintragAktualisieren{
-    "UPDATE Namen SET Vorname = :vorname, Nachname = :nachname, Wohnort = :wohnort, "
-    "Strasse = :strasse, EMail = :email, Datum = :datum WHERE rowid = :rowid",
-    0};
+    FesterText<&erzeugt::eintragAktualisieren>::text, 0};
 inline constexpr Anweisung EigenschaftenVon{
     "SELECT Eigenschaften FROM Kontaktdaten WHERE Nummer = " ADRESSEN_NUMMER_VON_ROWID(":rowid"),
     1};
