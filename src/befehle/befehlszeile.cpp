@@ -394,6 +394,21 @@ Status melden(Status status, const std::string& meldung) {
     return status;
 }
 
+// The one German line for the exception being handled, whatever it is.
+std::string fehlermeldung() {
+    try {
+        throw;
+    } catch (const BefehlsFehler& e) {
+        return e.what();
+    } catch (const std::bad_alloc&) {
+        return "Zu wenig Arbeitsspeicher; der Aufruf ist abgebrochen, nichts wurde geändert.";
+    } catch (const std::exception& e) {
+        return "Unerwarteter Fehler, der Aufruf ist abgebrochen: " + std::string(e.what());
+    } catch (...) {
+        return "Unerwarteter Fehler, der Aufruf ist abgebrochen.";
+    }
+}
+
 // The standard address book in the working folder, or DATEI.
 std::string dateiOderStandard(const Auftrag& auftrag) {
     return auftrag.datei.empty() ? Standarddatei : auftrag.datei;
@@ -532,8 +547,9 @@ Status menueAbgleich(const Auftrag&, Oberflaeche& oberflaeche) {
     try {
         for (const std::string& zeile : abgleich::berichtZeilen(abgleich::abgleichen(a)))
             text += austausch::sichtbar(zeile) + "\n";
-    } catch (const BefehlsFehler& e) {
-        text = austausch::sichtbar(e.what());
+    } catch (...) {
+        // From the menu nobody reads standard error: every failure goes into the dialog.
+        text = austausch::sichtbar(fehlermeldung());
         status = Fehler;
     }
     if (!bildschirmDa()) {
@@ -563,16 +579,8 @@ Status aufrufen(const std::vector<std::string>& argumente, Oberflaeche& oberflae
         return aufrufZu(auftrag).ausfuehren(auftrag, oberflaeche);
     } catch (const AufrufFehler& e) {
         return melden(FalscherAufruf, mitHinweis(e.what()));
-    } catch (const BefehlsFehler& e) {
-        return melden(Fehler, e.what());
-    } catch (const std::bad_alloc&) {
-        return melden(Fehler, "Zu wenig Arbeitsspeicher; der Aufruf ist abgebrochen, "
-                              "nichts wurde geändert.");
-    } catch (const std::exception& e) {
-        return melden(Fehler,
-                      "Unerwarteter Fehler, der Aufruf ist abgebrochen: " + std::string(e.what()));
     } catch (...) {
-        return melden(Fehler, "Unerwarteter Fehler, der Aufruf ist abgebrochen.");
+        return melden(Fehler, fehlermeldung());
     }
 }
 
