@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -22,8 +23,12 @@
 #include "http.h"
 #include "karte.h"
 #include "radicale.h"
+#include "sqlite3connection.h"
+#include "sqlquery.h"
+#include "sqltransaction.h"
 #include "testhilfen.h"
 #include "vcard.h"
+#include "vorbereitet.h"
 
 namespace fs = std::filesystem;
 using testhilfen::Radicale;
@@ -38,10 +43,9 @@ struct Lauf {
 };
 
 // A program (the first word, found on PATH), without a display, with `heim` as HOME when given;
-// `toeten` kills it after that long.
+// killed once `toeten` returns.
 Lauf ausfuehren(const std::vector<std::string>& woerter,
-                std::optional<std::chrono::milliseconds> toeten = std::nullopt,
-                const std::string& heim = "") {
+                const std::function<void()>& toeten = {}, const std::string& heim = "") {
     TempVerzeichnis ausgaben;
     const std::string aus = ausgaben.datei("aus"), fehler = ausgaben.datei("fehler");
     const pid_t pid = ::fork();
@@ -63,7 +67,7 @@ Lauf ausfuehren(const std::vector<std::string>& woerter,
         ::_exit(127);
     }
     if (toeten) {
-        std::this_thread::sleep_for(*toeten);
+        toeten();
         ::kill(pid, SIGKILL);
     }
     int status = 0;
@@ -78,7 +82,9 @@ Lauf ausfuehren(const std::vector<std::string>& woerter,
 Lauf programm(std::vector<std::string> argumente,
               std::optional<std::chrono::milliseconds> toeten = std::nullopt) {
     argumente.insert(argumente.begin(), ADRESSEN_PROGRAMM);
-    return ausfuehren(argumente, toeten);
+    if (!toeten)
+        return ausfuehren(argumente);
+    return ausfuehren(argumente, [&] { std::this_thread::sleep_for(*toeten); });
 }
 
 Radicale* server = nullptr;
@@ -489,6 +495,40 @@ TEST(AbgleichGrenzen, EinBuchVomAbgleichVorDenUidsGleichtOhneDoppelteWeiterAb) {
     EXPECT_EQ(buchInhalt(zweites), serverInhalt(url));
 }
 
+// The window keeps its connection open and saves a change while a sync talks to the server: the
+// sync leaves that entry for its next run, and nothing of either side's change is lost.
+TEST(AbgleichGrenzen, EineAenderungImFensterWaehrendDesAbgleichsGehtNichtVerloren) {
+    TempVerzeichnis ordner;
+    const std::string datei = ordner.datei("buch.db");
+    testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey, Drei);
+    const std::string url = server->sammlung("fenster");
+    abgleichen(datei, url);
+    anderenAendert(url, "Berg", "anna@example.org", "anna@berg.de");
+
+    SQLite3Connection fenster;
+    fenster.setDatabaseName(datei);
+    SQLTransaction transaktion(fenster);
+    SQLQuery abfrage(transaktion);
+    static constexpr Anweisung Umzug{"UPDATE Namen SET Strasse = :strasse WHERE ID = 1", 0};
+    abgleich::Auftrag a;
+    a.datei = datei;
+    bool gespeichert = false;
+    a.fortschritt = [&](std::size_t, std::size_t) {
+        if (std::exchange(gespeichert, true))
+            return;
+        abfrage.setSQL(Umzug, {{":strasse", "Neue Gasse 5"}});
+        abfrage.execSQL();
+        transaktion.commit();
+    };
+    const auto e = abgleich::abgleichen(a);
+    ASSERT_TRUE(gespeichert);
+    EXPECT_EQ(e.lokalGeaendert, 0);
+    EXPECT_EQ(buchInhalt(datei).count("Anna|Berg|10115 Berlin|Neue Gasse 5|anna@example.org"), 1u);
+    abgleichen(datei);
+    EXPECT_EQ(buchInhalt(datei).count("Anna|Berg|10115 Berlin|Neue Gasse 5|anna@berg.de"), 1u);
+    EXPECT_EQ(buchInhalt(datei), serverInhalt(url));
+}
+
 // ---- The call as the user makes it ---------------------------------------------------------
 
 TEST(AbgleichAufruf, BerichtFehlerUndRueckgabewerte) {
@@ -576,7 +616,7 @@ TEST(AbgleichAufruf, DasPasswortKommtAusDemSchluesselbund) {
         testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey, Drei);
         const Lauf l = ausfuehren({"dbus-run-session", "--", "sh", "-c", skript, ADRESSEN_PROGRAMM,
                                    url, datei, passwort},
-                                  std::nullopt, heim.datei(""));
+                                  {}, heim.datei(""));
         if (passwort.empty()) {
             EXPECT_EQ(l.status, 1);
             EXPECT_NE(l.fehler.find("abgelehnt (401)"), std::string::npos) << l.fehler;
@@ -621,6 +661,64 @@ TEST(AbgleichAufruf, GetoetetUndWiederholtOhneDoppelte) {
         EXPECT_EQ(buchInhalt(datei).size(), 100u);
         EXPECT_EQ(buchInhalt(datei), serverInhalt(url));
     }
+}
+
+// Killed while it commits: a reader keeps the file, so the sync's commit waits with its changes
+// in the journal. The kill leaves a hot journal that the next opening rolls back; the next run
+// brings everything once.
+TEST(AbgleichAufruf, GetoetetBeimFestschreibenUndWiederholtOhneDoppelte) {
+    TempVerzeichnis ordner;
+    const std::string datei = ordner.datei("buch.db");
+    testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey, Drei);
+    const std::string url = server->sammlung("festschreiben");
+    ASSERT_EQ(programm({"--sync", url, datei}).status, 0);
+    for (int i = 1; i <= 20; ++i)
+        anderenLegtAn(url, "neu-" + std::to_string(i),
+                      "N:Neu" + std::to_string(i) + ";Nina;;;\r\nFN:Nina Neu\r\n");
+    anderenAendert(url, "Berg", "anna@example.org", "anna@berg.de");
+    {
+        SQLite3Connection leser;
+        leser.setDatabaseName(datei);
+        leser.execute("BEGIN");
+        Vorbereitet lesen(leser, "SELECT count(*) FROM Namen");
+        ASSERT_TRUE(lesen.schritt());
+        const Lauf l = ausfuehren({ADRESSEN_PROGRAMM, "--sync", datei}, [&] {
+            const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!fs::exists(datei + "-journal") && std::chrono::steady_clock::now() < bis)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        });
+        EXPECT_EQ(l.status, -1) << l.fehler;
+        EXPECT_TRUE(fs::exists(datei + "-journal"));
+    }
+    EXPECT_EQ(buchInhalt(datei).size(), 3u);
+    EXPECT_EQ(testhilfen::abfrage(datei, "PRAGMA integrity_check"),
+              (std::vector<std::vector<std::string>>{{"ok"}}));
+    const Lauf l = programm({"--sync", datei});
+    EXPECT_EQ(l.status, 0) << l.fehler;
+    EXPECT_EQ(buchInhalt(datei).size(), 23u);
+    EXPECT_EQ(buchInhalt(datei), serverInhalt(url));
+    EXPECT_EQ(buchInhalt(datei).count("Anna|Berg|10115 Berlin|Lindenweg 3|anna@berg.de"), 1u);
+}
+
+// The count goes to a person watching only: on a terminal, on one line that is cleared before
+// the report.
+TEST(AbgleichAufruf, FortschrittNurAufEinemTerminal) {
+    TempVerzeichnis ordner;
+    const std::string datei = ordner.datei("buch.db"), zweites = ordner.datei("zwei.db");
+    testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey, Drei);
+    testhilfen::erzeugeDatenbank(zweites, testhilfen::Schema::IntegerPrimaryKey);
+    const std::string url = server->sammlung("fortschritt");
+    // script gives the program a terminal and writes what it shows to its own output.
+    const Lauf l = ausfuehren({"script", "-qec",
+                               std::string(ADRESSEN_PROGRAMM) + " --sync " + url + " " + datei,
+                               "/dev/null"});
+    EXPECT_EQ(l.status, 0) << l.fehler;
+    EXPECT_NE(l.aus.find("\rAbgleich: 3 von 3 \033[K"), std::string::npos) << l.aus;
+    EXPECT_NE(l.aus.find("\r\033[KAbgeglichen mit " + url), std::string::npos) << l.aus;
+    const Lauf ohne = programm({"--sync", url, zweites});
+    EXPECT_EQ(ohne.status, 0);
+    EXPECT_EQ(ohne.fehler, "");
 }
 
 // ---- vdirsyncer on the same collection -----------------------------------------------------
