@@ -9,6 +9,7 @@
 
 #include "csv.h"
 #include "schwierigewerte.h"
+#include "testhilfen.h"
 #include "vcard.h"
 #include "zeichensatz.h"
 
@@ -17,10 +18,7 @@ using namespace austausch;
 namespace {
 
 std::string datei(const std::string& name) {
-    std::ifstream ein(std::string(AUSTAUSCH_DATEN) + "/" + name, std::ios::binary);
-    std::ostringstream s;
-    s << ein.rdbuf();
-    return s.str();
+    return testhilfen::dateiLesen(std::string(AUSTAUSCH_DATEN) + "/" + name);
 }
 
 // ID, Vorname, Nachname, Wohnort, Strasse, EMail, Datum, as in the table.

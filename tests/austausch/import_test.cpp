@@ -31,10 +31,7 @@ namespace {
 const std::string Stempel = "14.12.2026 11:30:00";
 
 std::string lesen(const std::string& pfad) {
-    std::ifstream ein(pfad, std::ios::binary);
-    std::ostringstream s;
-    s << ein.rdbuf();
-    return s.str();
+    return testhilfen::dateiLesen(pfad);
 }
 
 Gelesen fixture(const std::string& name) {

@@ -39,14 +39,11 @@ const std::vector<Zeile> Zwei = {
     {"2", "Jörg", "Schäfer", "80331 München", "", "", "07.02.2018 14:05:10"}};
 
 std::string lesen(const fs::path& pfad) {
-    std::ifstream ein(pfad, std::ios::binary);
-    std::ostringstream s;
-    s << ein.rdbuf();
-    return s.str();
+    return testhilfen::dateiLesen(pfad.string());
 }
 
 void schreiben(const fs::path& pfad, const std::string& text) {
-    std::ofstream(pfad, std::ios::binary) << text;
+    testhilfen::dateiSchreiben(pfad.string(), text);
 }
 
 std::vector<std::string> dateien(const fs::path& ordner) {

@@ -16,10 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string lesen(const fs::path& pfad) {
-    std::ifstream ein(pfad, std::ios::binary);
-    std::ostringstream s;
-    s << ein.rdbuf();
-    return s.str();
+    return testhilfen::dateiLesen(pfad.string());
 }
 
 // The CSV as Calc reads it (';', '"', UTF-8), saved as flat XML; its text.
