@@ -28,21 +28,25 @@ constexpr std::size_t feld(Zusatz z) {
 }
 constexpr std::size_t FeldZahl = SpaltenZahl + ZusatzZahl;
 
-// Header names as spreadsheets and mail programs write them, compared without regard to case.
+// Header names as spreadsheets and mail programs write them, compared without regard to case;
+// our own header's among them, in the order the error message names them all.
 struct Kopfname {
     std::string_view name;
     std::size_t feld;
 };
+constexpr Kopfname eigener(Spalte s) {
+    return {spaltenName(s), feld(s)};
+}
 constexpr Kopfname Kopfnamen[] = {
-    {"ID", feld(Spalte::ID)},
-    {"Vorname", feld(Spalte::Vorname)},
+    eigener(Spalte::ID),
+    eigener(Spalte::Vorname),
     {"First Name", feld(Spalte::Vorname)},
-    {"Nachname", feld(Spalte::Nachname)},
+    eigener(Spalte::Nachname),
     {"Last Name", feld(Spalte::Nachname)},
     {"Name", feld(Spalte::Nachname)},
-    {"Wohnort", feld(Spalte::Wohnort)},
+    eigener(Spalte::Wohnort),
     {"Straße", feld(Spalte::Strasse)},
-    {"Strasse", feld(Spalte::Strasse)},
+    eigener(Spalte::Strasse),
     {"Street", feld(Spalte::Strasse)},
     {"Home Address", feld(Spalte::Strasse)},
     {"PLZ", feld(Zusatz::Plz)},
@@ -54,10 +58,10 @@ constexpr Kopfname Kopfnamen[] = {
     {"City", feld(Zusatz::Ort)},
     {"Home City", feld(Zusatz::Ort)},
     {"E-Mail", feld(Spalte::EMail)},
-    {"EMail", feld(Spalte::EMail)},
+    eigener(Spalte::EMail),
     {"Email", feld(Spalte::EMail)},
     {"Primary Email", feld(Spalte::EMail)},
-    {"Datum", feld(Spalte::Datum)},
+    eigener(Spalte::Datum),
     {"UID", feld(Zusatz::Uid)},
     {"Display Name", feld(Zusatz::Anzeige)},
 };

@@ -10,57 +10,19 @@
 
 namespace austausch {
 
+// The exchange library's entry is the store's row.
+using Eintrag = ::Eintrag;
+
 // An entry's columns as views, as the store reads a row, for the writers; with its UID and the
 // content lines kept from the card it came from, where it has them.
 struct EintragSicht : Spaltenwerte<std::string_view> {
-    std::string_view uid, eigenschaften;
-};
-
-// One row of Namen, every column as text, under the column's name or by Spalte.
-struct Eintrag {
-    std::string nummer;
-    std::string vorname;
-    std::string nachname;
-    std::string wohnort;
-    std::string strasse;
-    std::string email;
-    std::string datum;
-
-    bool operator==(const Eintrag&) const = default;
-
-    std::string& operator[](Spalte s) { return this->*Felder[static_cast<std::size_t>(s)]; }
-    const std::string& operator[](Spalte s) const {
-        return this->*Felder[static_cast<std::size_t>(s)];
-    }
-
-    // Two entries are the same person when their content columns agree; number and stamp do not
-    // count.
-    bool gleicherInhalt(const Eintrag& e) const {
-        for (Spalte s : AlleSpalten)
-            if (inhalt(s) && (*this)[s] != e[s])
-                return false;
-        return true;
-    }
-    bool ohneInhalt() const {
-        for (Spalte s : AlleSpalten)
-            if (inhalt(s) && !(*this)[s].empty())
-                return false;
-        return true;
-    }
-
+    EintragSicht() = default;
     // An Eintrag is written as what it shows.
-    operator EintragSicht() const {  // NOLINT(google-explicit-constructor)
-        EintragSicht sicht;
+    EintragSicht(const Eintrag& e) {  // NOLINT(google-explicit-constructor)
         for (Spalte s : AlleSpalten)
-            sicht[s] = (*this)[s];
-        return sicht;
+            (*this)[s] = e[s];
     }
-
-  private:
-    // The members in the order of Spalte.
-    static constexpr std::string Eintrag::*Felder[SpaltenZahl] = {
-        &Eintrag::nummer,  &Eintrag::vorname, &Eintrag::nachname, &Eintrag::wohnort,
-        &Eintrag::strasse, &Eintrag::email,   &Eintrag::datum};
+    std::string_view uid, eigenschaften;
 };
 
 // A record of an input file, with the line it starts on (counted from 1).

@@ -5,28 +5,44 @@
 #include <string>
 #include <string_view>
 
-// The columns of Namen in table order: rows are read and inserted in this order.
-enum class Spalte { ID, Vorname, Nachname, Wohnort, Strasse, EMail, Datum };
+// The columns of Namen in table order, written out here once: the enum Spalte, the table of
+// what the program says about them and the row type Eintrag are all made from this list.
+// X(column = its name in SQL and the header of our own CSV file, member of Eintrag, SQL type,
+//   named parameter for a value, the one for the value as the window showed it,
+//   name for the user, line of the help)
+#define ADRESSEN_SPALTEN(X)                                                                        \
+    X(ID, nummer, "INTEGER PRIMARY KEY", ":id", ":id", "Nummer",                                  \
+      "Nummer des Eintrags (INTEGER PRIMARY KEY)")                                                 \
+    X(Vorname, vorname, "TEXT", ":vorname", ":gezeigt_vorname", "Vorname",                        \
+      "Vorname (TEXT, wie alle folgenden)")                                                        \
+    X(Nachname, nachname, "TEXT", ":nachname", ":gezeigt_nachname", "Nachname", "Nachname")        \
+    X(Wohnort, wohnort, "TEXT", ":wohnort", ":gezeigt_wohnort", "Wohnort",                        \
+      "Postleitzahl, Leerzeichen, Ort, etwa „50667 Köln“")                                         \
+    X(Strasse, strasse, "TEXT", ":strasse", ":gezeigt_strasse", "Straße", "Straße und Hausnummer") \
+    X(EMail, email, "TEXT", ":email", ":gezeigt_email", "E-Mail", "E-Mail-Adresse")                \
+    X(Datum, datum, "TEXT", ":datum", ":gezeigt_datum", "Datum",                                  \
+      "letzte Änderung als „TT.MM.JJJJ hh:mm:ss“")
+
+#define ADRESSEN_SPALTE_AUFZAEHLEN(spalte, ...) spalte,
+enum class Spalte { ADRESSEN_SPALTEN(ADRESSEN_SPALTE_AUFZAEHLEN) };
+#undef ADRESSEN_SPALTE_AUFZAEHLEN
 
 // Everything the program says about a column, in the one table the statements, the new table,
 // the CSV header and the help are made from.
 struct Spaltenbeschreibung {
     Spalte spalte;
-    const char* name;       // in SQL, and the header of our own CSV file
-    const char* typ;        // in CREATE TABLE
-    const char* parameter;  // the named parameter that carries a value for the column
-    const char* gezeigt;    // the one that carries the value as the window showed it
-    const char* hilfe;      // the line of the help
+    const char* name;         // in SQL, and the header of our own CSV file
+    const char* typ;          // in CREATE TABLE
+    const char* parameter;    // the named parameter that carries a value for the column
+    const char* gezeigt;      // the one that carries the value as the window showed it
+    const char* bezeichnung;  // what the user is told the column is called
+    const char* hilfe;        // the line of the help
 };
+#define ADRESSEN_SPALTE_BESCHREIBEN(spalte, mitglied, typ, parameter, gezeigt, bezeichnung, hilfe) \
+    {Spalte::spalte, #spalte, typ, parameter, gezeigt, bezeichnung, hilfe},
 inline constexpr Spaltenbeschreibung Spaltentabelle[] = {
-    {Spalte::ID, "ID", "INTEGER PRIMARY KEY", ":id", ":id", "Nummer des Eintrags (INTEGER PRIMARY KEY)"},
-    {Spalte::Vorname, "Vorname", "TEXT", ":vorname", ":gezeigt_vorname", "Vorname (TEXT, wie alle folgenden)"},
-    {Spalte::Nachname, "Nachname", "TEXT", ":nachname", ":gezeigt_nachname", "Nachname"},
-    {Spalte::Wohnort, "Wohnort", "TEXT", ":wohnort", ":gezeigt_wohnort", "Postleitzahl, Leerzeichen, Ort, etwa „50667 Köln“"},
-    {Spalte::Strasse, "Strasse", "TEXT", ":strasse", ":gezeigt_strasse", "Straße und Hausnummer"},
-    {Spalte::EMail, "EMail", "TEXT", ":email", ":gezeigt_email", "E-Mail-Adresse"},
-    {Spalte::Datum, "Datum", "TEXT", ":datum", ":gezeigt_datum", "letzte Änderung als „TT.MM.JJJJ hh:mm:ss“"},
-};
+    ADRESSEN_SPALTEN(ADRESSEN_SPALTE_BESCHREIBEN)};
+#undef ADRESSEN_SPALTE_BESCHREIBEN
 
 inline constexpr std::size_t SpaltenZahl = std::size(Spaltentabelle);
 inline constexpr std::array<Spalte, SpaltenZahl> AlleSpalten = [] {
@@ -35,14 +51,6 @@ inline constexpr std::array<Spalte, SpaltenZahl> AlleSpalten = [] {
         a[i] = Spaltentabelle[i].spalte;
     return a;
 }();
-static_assert(
-    [] {
-        for (std::size_t i = 0; i < SpaltenZahl; ++i)
-            if (static_cast<std::size_t>(Spaltentabelle[i].spalte) != i)
-                return false;
-        return true;
-    }(),
-    "the table lists the columns in the order of Spalte");
 
 constexpr const Spaltenbeschreibung& beschreibung(Spalte s) {
     return Spaltentabelle[static_cast<std::size_t>(s)];
@@ -77,6 +85,55 @@ struct Spaltenwerte : std::array<T, SpaltenZahl> {
     using std::array<T, SpaltenZahl>::operator[];
     T& operator[](Spalte s) { return (*this)[static_cast<std::size_t>(s)]; }
     const T& operator[](Spalte s) const { return (*this)[static_cast<std::size_t>(s)]; }
+};
+
+// One row of Namen, every column as text, under the column's member name or by Spalte.
+struct Eintrag {
+#define ADRESSEN_SPALTE_MITGLIED(spalte, mitglied, ...) std::string mitglied;
+    ADRESSEN_SPALTEN(ADRESSEN_SPALTE_MITGLIED)
+#undef ADRESSEN_SPALTE_MITGLIED
+
+    bool operator==(const Eintrag&) const = default;
+
+    std::string& operator[](Spalte s) { return this->*Mitglieder[static_cast<std::size_t>(s)]; }
+    const std::string& operator[](Spalte s) const {
+        return this->*Mitglieder[static_cast<std::size_t>(s)];
+    }
+
+    // Two entries are the same person when their content columns agree; number and stamp do not
+    // count.
+    bool gleicherInhalt(const Eintrag& e) const {
+        for (Spalte s : AlleSpalten)
+            if (inhalt(s) && (*this)[s] != e[s])
+                return false;
+        return true;
+    }
+    bool ohneInhalt() const {
+        for (Spalte s : AlleSpalten)
+            if (inhalt(s) && !(*this)[s].empty())
+                return false;
+        return true;
+    }
+    // The content columns in one text, to find an entry by its content: separated by a control
+    // character that no typed text holds.
+    std::string inhaltsSchluessel() const {
+        std::string k;
+        bool erste = true;
+        for (Spalte s : AlleSpalten)
+            if (inhalt(s)) {
+                if (!erste)
+                    k += '\x1f';
+                erste = false;
+                k += (*this)[s];
+            }
+        return k;
+    }
+
+  private:
+#define ADRESSEN_SPALTE_ZEIGER(spalte, mitglied, ...) &Eintrag::mitglied,
+    static constexpr std::string Eintrag::*Mitglieder[SpaltenZahl] = {
+        ADRESSEN_SPALTEN(ADRESSEN_SPALTE_ZEIGER)};
+#undef ADRESSEN_SPALTE_ZEIGER
 };
 
 #if defined(__clang__) && defined(_GLIBCXX_RELEASE) && _GLIBCXX_RELEASE < 13

@@ -256,16 +256,6 @@ std::string nameVon(const std::string& nummer, const Eintrag& e) {
 
 // ---- Merge ----------------------------------------------------------------------------------
 
-struct Feld {
-    const char* name;
-    std::string Eintrag::*wert;
-};
-constexpr std::array<Feld, 5> Felder{{{"Vorname", &Eintrag::vorname},
-                                      {"Nachname", &Eintrag::nachname},
-                                      {"Wohnort", &Eintrag::wohnort},
-                                      {"Straße", &Eintrag::strasse},
-                                      {"E-Mail", &Eintrag::email}}};
-
 // Property by property against the last state both sides had: what one side changed is taken
 // from it; what both changed differently goes to the newer change (REV against the entry's
 // stamp; a card without REV loses), the other value is named and kept. Further lines are merged
@@ -278,20 +268,23 @@ KartenInhalt zusammenfuehren(const std::optional<KartenInhalt>& basis, const Kar
     const auto lokalZeit = zeitAusRev(lokal.rev);
     const auto serverZeit = zeitAusRev(server.rev);
     const bool serverNeuer = serverZeit && (!lokalZeit || *serverZeit > *lokalZeit);
-    for (const Feld& f : Felder) {
-        const std::string& l = lokal.eintrag.*f.wert;
-        const std::string& s = server.eintrag.*f.wert;
+    for (Spalte spalte : AlleSpalten) {
+        if (!inhalt(spalte))
+            continue;
+        const std::string& l = lokal.eintrag[spalte];
+        const std::string& s = server.eintrag[spalte];
         if (l == s)
             continue;
-        if (basis && l == basis->eintrag.*f.wert) {
-            e.*f.wert = s;
-        } else if (basis && s == basis->eintrag.*f.wert) {
+        if (basis && l == basis->eintrag[spalte]) {
+            e[spalte] = s;
+        } else if (basis && s == basis->eintrag[spalte]) {
             continue;
         } else {
-            konflikte.push_back({nummer, nameVon(nummer, lokal.eintrag), f.name,
-                                 serverNeuer ? s : l, serverNeuer ? l : s, serverNeuer});
+            konflikte.push_back({nummer, nameVon(nummer, lokal.eintrag),
+                                 beschreibung(spalte).bezeichnung, serverNeuer ? s : l,
+                                 serverNeuer ? l : s, serverNeuer});
             if (serverNeuer)
-                e.*f.wert = s;
+                e[spalte] = s;
         }
     }
     k.weitere = weitereZusammenfuehren(basis ? basis->weitere : std::vector<std::string>{},
@@ -345,11 +338,6 @@ struct Senden {
 
 std::string stempelJetzt() {
     return zeitstempel(Systemuhr{}.jetzt());
-}
-
-std::string schluessel(const Eintrag& e) {
-    return e.vorname + '\x1f' + e.nachname + '\x1f' + e.wohnort + '\x1f' + e.strasse + '\x1f' +
-           e.email;
 }
 
 Ergebnis abgleichenMit(SQLite3Connection& db, const Auftrag& auftrag) {
@@ -586,7 +574,7 @@ Ergebnis abgleichenMit(SQLite3Connection& db, const Auftrag& auftrag) {
     std::unordered_map<std::string, std::string> ohneKarteNachInhalt;  // -> uid
     for (const auto& [uid, l] : lokal)
         if (!hrefVonUid.count(uid))
-            ohneKarteNachInhalt.emplace(schluessel(l.inhalt.eintrag), uid);
+            ohneKarteNachInhalt.emplace(l.inhalt.eintrag.inhaltsSchluessel(), uid);
 
     for (auto& [href, h] : geholt) {
         auto g = gespeichert.find(href);
@@ -601,7 +589,7 @@ Ergebnis abgleichenMit(SQLite3Connection& db, const Auftrag& auftrag) {
         }
         std::string uid = h.inhalt.uid;
         if (uid.empty() || !lokal.count(uid) || erledigtLokal.count(uid)) {
-            const auto n = ohneKarteNachInhalt.find(schluessel(h.inhalt.eintrag));
+            const auto n = ohneKarteNachInhalt.find(h.inhalt.eintrag.inhaltsSchluessel());
             if (n != ohneKarteNachInhalt.end() && !erledigtLokal.count(n->second)) {
                 const std::string alt = n->second;
                 ohneKarteNachInhalt.erase(n);
