@@ -32,8 +32,6 @@ class SQLQuery {
     // Replaces the statement and its values; only while closed. Running it fails unless the
     // values name every parameter of the statement and nothing else.
     void setSQL(const Anweisung& anweisung, std::vector<Wert> werte = {});
-    // The current statement's text, "" before the first setSQL.
-    const char* sql() const { return anweisung_ ? anweisung_->sql : ""; }
 
     // Runs a row-returning statement and stands on its first row. Once the rows are read (at
     // end, or closed) a transaction the read started ends, unless it holds a change.
@@ -50,7 +48,6 @@ class SQLQuery {
     bool active() const { return stmt_ != nullptr; }
     bool eof() const { return eof_; }
     void next();
-    int fieldCount() const { return spalten_; }
     // Text of column i of the current row; valid until next() or close().
     std::string_view field(int i) const;
     // The texts of the current row's first ziel.size() columns, as field() gives them: one

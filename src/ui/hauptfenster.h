@@ -93,7 +93,6 @@ class Hauptfenster {
     virtual std::string text(Feld feld) const = 0;
     virtual void setzeText(Feld feld, std::string_view text) = 0;
 
-    virtual std::string beschriftung(Beschriftung label) const = 0;
     virtual void setzeBeschriftung(Beschriftung label, std::string_view text) = 0;
 
     // ListBox1: line i shows row i of the row cache as `listenzeile` builds it. The window

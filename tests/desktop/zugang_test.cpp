@@ -247,14 +247,14 @@ class ZugangTest : public QObject {
         QVERIFY(timer);
         timer->setInterval(0);
         f.uhr.zeit.minute = 42;
-        QTRY_COMPARE(f.fenster.beschriftung(Beschriftung::LabelZeit), std::string("14:42"));
+        QTRY_COMPARE(f.beschriftung(Beschriftung::LabelZeit), std::string("14:42"));
 
         f.fenster.trennen();
         f.uhr.zeit.minute = 43;
         f.fenster.setzeText(Feld::EditSuchfeld, "X*");
         QTest::qWait(50);
         f.kind<QPushButton>("ButtonSuchenAlle")->click();
-        QCOMPARE(f.fenster.beschriftung(Beschriftung::LabelZeit), std::string("14:42"));
+        QCOMPARE(f.beschriftung(Beschriftung::LabelZeit), std::string("14:42"));
         QCOMPARE(f.fenster.listeAnzahl(), 1);
     }
 

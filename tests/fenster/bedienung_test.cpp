@@ -469,20 +469,20 @@ class BedienungTest : public QObject {
     // Timer1 ticks inside the event loop of a modal box as well; the date stays the start date.
     void uhrLaeuftWaehrendEinDialogOffenIst() {
         FormFenster f(Eintraege);
-        QCOMPARE(f.fenster.beschriftung(Beschriftung::LabelZeit), std::string("14:03"));
+        QCOMPARE(f.beschriftung(Beschriftung::LabelZeit), std::string("14:03"));
         f.uhr.zeit = {2018, 2, 8, 9, 5, 0};
         std::string imDialog;
         Dialogantwort d([&](QMessageBox& box) {
             // Leave the box open for more than a tick, then read the clock and close it.
             QTimer::singleShot(1300, &box, [&] {
-                imDialog = f.fenster.beschriftung(Beschriftung::LabelZeit);
+                imDialog = f.beschriftung(Beschriftung::LabelZeit);
                 QTest::keyClick(box.focusWidget(), Qt::Key_Return);
             });
         });
         f.fenster.nachricht("Bitte warten");
         QVERIFY(!d.gesehen().haengt);
         QCOMPARE(imDialog, std::string("09:05"));
-        QCOMPARE(f.fenster.beschriftung(Beschriftung::LabelDatum), std::string("07.02.2018"));
+        QCOMPARE(f.beschriftung(Beschriftung::LabelDatum), std::string("07.02.2018"));
     }
 
   private:

@@ -71,7 +71,8 @@ struct Komponenten {
         std::vector<std::vector<std::string>> zeilen;
         for (; !abfrage.eof(); abfrage.next()) {
             std::vector<std::string> zeile;
-            for (int i = 0; i < abfrage.fieldCount(); ++i)
+            const int spalten = testhilfen::laufendeAnweisung(verbindung.handle()).spalten;
+            for (int i = 0; i < spalten; ++i)
                 zeile.emplace_back(abfrage.field(i));
             // The whole row at once reads the same texts.
             std::vector<std::string_view> alle(zeile.size());
@@ -527,10 +528,12 @@ TEST_F(Store, TheStatementCanOnlyBeReplacedWhileClosed) {
     k.abfrage.setSQL(Anweisungen::Probe);
     k.abfrage.open();
     EXPECT_THROW(k.abfrage.setSQL(Anweisungen::ListeNachNummer), std::logic_error);
-    EXPECT_STREQ(k.abfrage.sql(), Anweisungen::Probe.sql);
+    EXPECT_EQ(testhilfen::laufendeAnweisung(k.verbindung.handle()).sql, Anweisungen::Probe.sql);
     k.abfrage.close();
     k.abfrage.setSQL(Anweisungen::ListeNachNummer);
-    EXPECT_STREQ(k.abfrage.sql(), Anweisungen::ListeNachNummer.sql);
+    k.abfrage.open();
+    EXPECT_EQ(testhilfen::laufendeAnweisung(k.verbindung.handle()).sql,
+              Anweisungen::ListeNachNummer.sql);
 }
 
 }  // namespace

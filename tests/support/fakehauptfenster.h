@@ -43,9 +43,6 @@ class FakeHauptfenster : public Hauptfenster {
 
     std::string text(Feld f) const override { return felder[static_cast<std::size_t>(f)]; }
     void setzeText(Feld f, std::string_view t) override { feld(f) = std::string(t); }
-    std::string beschriftung(Beschriftung b) const override {
-        return b == Beschriftung::LabelDatum ? labelDatum : labelZeit;
-    }
     void setzeBeschriftung(Beschriftung b, std::string_view t) override {
         (b == Beschriftung::LabelDatum ? labelDatum : labelZeit) = std::string(t);
     }

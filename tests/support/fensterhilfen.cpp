@@ -2,11 +2,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
+#include <stdexcept>
+
+#include "fensterdefinition.h"
 
 Dialogantwort::Dialogantwort(Antwort antwort) : antwort_(std::move(antwort)) {
     // The timer keeps firing inside the dialog's own event loop.
@@ -76,6 +80,13 @@ Dialogantwort::Antwort Dialogantwort::rahmenSchliessen() {
 FormFenster::FormFenster(const std::vector<testhilfen::Zeile>& zeilen, Zeitpunkt zeit) {
     uhr.zeit = zeit;
     starte(testhilfen::Schema::IntegerPrimaryKey, zeilen);
+}
+
+std::string FormFenster::beschriftung(Beschriftung label) const {
+    for (const Fensterdefinition::Definition& d : Fensterdefinition::steuerelemente())
+        if (d.id == label)
+            return kind<QLabel>(d.name)->text().toStdString();
+    throw std::logic_error("kein Steuerelement");
 }
 
 testhilfen::Zeile FormFenster::details() const {

@@ -74,4 +74,6 @@ struct FormFenster : testhilfen::Lauf<QtHauptfenster> {
     }
     // The seven detail fields, in column order.
     testhilfen::Zeile details() const;
+    // What a label shows, read off the widget.
+    std::string beschriftung(Beschriftung label) const;
 };

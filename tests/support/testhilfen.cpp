@@ -122,6 +122,20 @@ std::vector<std::vector<std::string>> abfrage(const std::string& datei, const st
     return Fremdverbindung(datei).abfrage(s);
 }
 
+LaufendeAnweisung laufendeAnweisung(sqlite3* db) {
+    sqlite3_stmt* laufend = nullptr;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s)) {
+        if (!sqlite3_stmt_busy(s))
+            continue;
+        if (laufend)
+            throw std::logic_error("mehr als eine Anweisung läuft");
+        laufend = s;
+    }
+    if (!laufend)
+        throw std::logic_error("keine Anweisung läuft");
+    return {sqlite3_sql(laufend), sqlite3_column_count(laufend)};
+}
+
 std::vector<Zeile> zeilen(const std::string& datei) {
     return Fremdverbindung(datei).zeilen();
 }

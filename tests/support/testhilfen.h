@@ -78,6 +78,14 @@ class Fremdverbindung {
     sqlite3* db_ = nullptr;
 };
 
+// The statement a connection is stepping through, as SQLite holds it: what a query runs, seen
+// from outside the query. Throws std::logic_error unless exactly one statement is running.
+struct LaufendeAnweisung {
+    std::string sql;
+    int spalten;
+};
+LaufendeAnweisung laufendeAnweisung(sqlite3* db);
+
 // One statement through a connection of its own; throws std::runtime_error with SQLite's
 // message on failure.
 void sql(const std::string& datei, const std::string& anweisung);

@@ -416,10 +416,6 @@ void QtHauptfenster::setzeText(Feld feld, std::string_view text) {
     element<QLineEdit>(feld)->setText(qs(text));
 }
 
-std::string QtHauptfenster::beschriftung(Beschriftung label) const {
-    return utf8(element<QLabel>(label)->text());
-}
-
 void QtHauptfenster::setzeBeschriftung(Beschriftung label, std::string_view text) {
     QLabel* l = element<QLabel>(label);
     l->setText(qs(text));

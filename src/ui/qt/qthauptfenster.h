@@ -49,7 +49,6 @@ class QtHauptfenster : public QWidget, public Hauptfenster {
     // Hauptfenster
     std::string text(Feld feld) const override;
     void setzeText(Feld feld, std::string_view text) override;
-    std::string beschriftung(Beschriftung label) const override;
     void setzeBeschriftung(Beschriftung label, std::string_view text) override;
     void listeLeeren() override;
     void listeAnfuegen(const Zeilenpuffer& puffer) override;
