@@ -114,10 +114,7 @@ bool idIstRowid(SQLite3Connection& db) {
     Vorbereitet schluessel(db, Anweisungen::IdSchluessel);
     if (!schluessel.schritt() || schluessel.zahl(0) != 1)
         return false;
-    sqlite3_stmt* rowid = nullptr;
-    const int rc = sqlite3_prepare_v2(db.handle(), Anweisungen::MitRowid, -1, &rowid, nullptr);
-    sqlite3_finalize(rowid);
-    return rc == SQLITE_OK;
+    return db.statementCompiles(Anweisungen::MitRowid);
 }
 
 }  // namespace
@@ -133,7 +130,7 @@ Export exportieren(SQLite3Connection& db, const fs::path& ziel, Format format,
     try {
         eigeneTabellenSichern(db);
     } catch (const DatenbankFehler& e) {
-        if ((e.code() & 0xFF) != SQLITE_READONLY)
+        if (!e.nurLesbar())
             throw;
         ergebnis.ohneUid = true;
     }

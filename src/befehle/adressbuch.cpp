@@ -1,6 +1,5 @@
 #include "adressbuch.h"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -154,9 +153,7 @@ void sichern(const std::string& quelle, const std::string& ziel, bool ueberschre
                 von.backupTo(nach);
             } catch (const DatenbankFehler& f) {
                 // A lock, or pages that are no database, are the address book's side.
-                const int art = f.code() & 0xff;
-                const bool lesefehler = art == SQLITE_BUSY || art == SQLITE_LOCKED ||
-                                        art == SQLITE_NOTADB || art == SQLITE_CORRUPT;
+                const bool lesefehler = f.gesperrt() || f.keineDatenbank();
                 throw BefehlsFehler((lesefehler ? vonQuelle : nachZiel) + f.what());
             }
         }

@@ -16,6 +16,14 @@ class DatenbankFehler : public std::runtime_error {
     int code() const noexcept { return code_; }
     Quelle quelle() const noexcept { return quelle_; }
 
+    // What callers above the store need to know of the code, so that they need not know SQLite:
+    // another connection holds a lock the statement needed;
+    bool gesperrt() const noexcept;
+    // the file is no database, or its pages are damaged;
+    bool keineDatenbank() const noexcept;
+    // the file or the connection allows reading only.
+    bool nurLesbar() const noexcept;
+
   private:
     int code_;
     Quelle quelle_;

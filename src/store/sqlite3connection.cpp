@@ -59,6 +59,13 @@ std::int64_t SQLite3Connection::rowsChanged() const {
     return db_ ? sqlite3_changes64(db_.get()) : 0;
 }
 
+bool SQLite3Connection::statementCompiles(const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(handle(), sql, -1, &stmt, nullptr);
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_OK;
+}
+
 void SQLite3Connection::execute(const char* sql) {
     sqlite3* db = handle();
     const bool warOffen = inTransaction();

@@ -49,6 +49,8 @@ class SQLite3Connection {
     bool changePending() const;
     // Rows changed by the last insert, update or delete.
     std::int64_t rowsChanged() const;
+    // Whether `sql` compiles on this file, i.e. whatever it names exists; runs nothing.
+    bool statementCompiles(const char* sql);
 
     // Runs a statement without parameters or rows, mostly transaction control: a failure is
     // the transaction's (DatenbankFehler::Quelle::Transaktion).
