@@ -1,5 +1,6 @@
 #include "kontakte.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -94,39 +95,41 @@ std::int64_t Kontaktschreiber::hinzufuegen(std::string_view nummer, const Eintra
 
 namespace {
 
-// Runs the statement, its one parameter bound to `wert`, and hands each row on as a Kontakt.
-template <typename F>
-void kontakteLesen(SQLite3Connection& db, const Anweisung& anweisung,
-                   std::optional<std::string_view> wert, F f) {
-    eigeneTabellenSichern(db);
-    Vorbereitet zeilen(db, anweisung.sql);
-    if (wert)
-        zeilen.binden(1, *wert);
-    while (zeilen.schritt()) {
-        EintragSicht e;
-        for (Spalte s : AlleSpalten)
-            e[s] = zeilen.text(static_cast<int>(s));
-        e.uid = zeilen.text(Anweisungen::Spalten);
-        e.eigenschaften = zeilen.text(Anweisungen::Spalten + 1);
-        Kontakt k{std::string(e[Spalte::ID]), std::string(e.uid), {}};
-        vcardEintragSchreiben(k.vcard, e);
-        f(std::move(k));
-    }
+Kontakt kontaktAus(const Vorbereitet& zeile) {
+    EintragSicht e;
+    for (Spalte s : AlleSpalten)
+        e[s] = zeile.text(static_cast<int>(s));
+    e.uid = zeile.text(Anweisungen::Spalten);
+    e.eigenschaften = zeile.text(Anweisungen::Spalten + 1);
+    Kontakt k{std::string(e[Spalte::ID]), std::string(e.uid), {}};
+    vcardEintragSchreiben(k.vcard, e);
+    return k;
+}
+
+// The first row of the statement, its one parameter bound to `wert`.
+std::optional<Kontakt> einer(Vorbereitet& zeilen, std::string_view wert) {
+    zeilen.binden(1, wert);
+    std::optional<Kontakt> k;
+    if (zeilen.schritt())
+        k = kontaktAus(zeilen);
+    zeilen.zuruecksetzen();
+    return k;
 }
 
 std::optional<Kontakt> einer(SQLite3Connection& db, const Anweisung& anweisung,
                              std::string_view wert) {
-    std::optional<Kontakt> k;
-    kontakteLesen(db, anweisung, wert, [&](Kontakt&& g) {
-        if (!k)
-            k = std::move(g);
-    });
-    return k;
+    eigeneTabellenSichern(db);
+    Vorbereitet zeilen(db, anweisung.sql);
+    return einer(zeilen, wert);
 }
 
-void transaktionVerlangt(SQLite3Connection& db) {
+// The connection, once it is known to be inside a write transaction on a file whose own tables
+// are complete: what every statement of a Kontaktsitzung needs before it is prepared.
+SQLite3Connection& bereit(SQLite3Connection& db) {
     if (!db.inTransaction())
         throw std::logic_error("Kontakte: Schreiben nur in einer offenen Transaktion");
+    eigeneTabellenSichern(db);
+    return db;
 }
 
 }  // namespace
@@ -140,15 +143,59 @@ std::optional<Kontakt> kontaktMitUid(SQLite3Connection& db, std::string_view uid
 }
 
 std::vector<Kontakt> alleKontakte(SQLite3Connection& db) {
+    eigeneTabellenSichern(db);
+    Vorbereitet zeilen(db, Anweisungen::KontakteNachNummer.sql);
     std::vector<Kontakt> alle;
-    kontakteLesen(db, Anweisungen::KontakteNachNummer, std::nullopt,
-                  [&](Kontakt&& k) { alle.push_back(std::move(k)); });
+    while (zeilen.schritt())
+        alle.push_back(kontaktAus(zeilen));
     return alle;
 }
 
 Angewendet karteAnwenden(SQLite3Connection& db, std::string_view vcard,
                          const std::string& zeitstempel) {
-    transaktionVerlangt(db);
+    return Kontaktsitzung(db).karteAnwenden(vcard, zeitstempel);
+}
+
+bool kontaktLoeschen(SQLite3Connection& db, std::string_view uid) {
+    return Kontaktsitzung(db).kontaktLoeschen(uid);
+}
+
+bool uidUebernehmen(SQLite3Connection& db, std::string_view nummer, std::string_view uid,
+                    std::string_view eigenschaften) {
+    return Kontaktsitzung(db).uidUebernehmen(nummer, uid, eigenschaften);
+}
+
+Kontaktsitzung::Kontaktsitzung(SQLite3Connection& db)
+    : db_(bereit(db)),
+      schreiber_(db),
+      mitUid_(db, Anweisungen::KontaktMitUid.sql),
+      mitNummer_(db, Anweisungen::KontaktMitNummer.sql),
+      loeschen_(db, Anweisungen::LoeschenMitUid.sql),
+      uidSetzen_(db, Anweisungen::UidUebernehmen.sql),
+      gemerkt_(db, Anweisungen::NachDemGemerkten.sql) {}
+
+std::optional<Kontakt> Kontaktsitzung::kontaktMitUid(std::string_view uid) {
+    return einer(mitUid_, uid);
+}
+
+std::optional<Kontakt> Kontaktsitzung::kontaktMitNummer(std::string_view nummer) {
+    return einer(mitNummer_, nummer);
+}
+
+std::string Kontaktsitzung::naechsteNummer() {
+    if (!naechste_) {
+        Vorbereitet frei(db_, Anweisungen::NaechsteNummerGemerkt.sql);
+        frei.schritt();
+        naechste_ = frei.zahl(0);
+    } else {
+        gemerkt_.schritt();
+        naechste_ = std::max(*naechste_, gemerkt_.zahl(0));
+        gemerkt_.zuruecksetzen();
+    }
+    return std::to_string(*naechste_);
+}
+
+Angewendet Kontaktsitzung::karteAnwenden(std::string_view vcard, const std::string& zeitstempel) {
     Gelesen g = vcardLesen(vcard);
     if (!g.uebersprungen.empty())
         throw LeseFehler(g.uebersprungen.front().zeile, g.uebersprungen.front().grund);
@@ -156,66 +203,57 @@ Angewendet karteAnwenden(SQLite3Connection& db, std::string_view vcard,
         throw LeseFehler(0, "Erwartet wird genau eine Karte, die Datei hat " +
                                 std::to_string(g.datensaetze.size()));
     const Datensatz& d = g.datensaetze.front();
-    eigeneTabellenSichern(db);
-    Kontaktschreiber schreiber(db);
     Angewendet a;
     if (!d.uid.empty()) {
-        if (auto v = schreiber.mitUid(d.uid)) {
+        if (auto v = schreiber_.mitUid(d.uid)) {
             a.nummer = v->nummer;
             a.uid = d.uid;
             if (v->eintrag.gleicherInhalt(d.eintrag) && v->eigenschaften == d.eigenschaften)
                 return a;
-            schreiber.aktualisieren(v->rowid, d.eintrag, zeitstempel);
-            schreiber.eigenschaftenSetzen(v->rowid, d.eigenschaften);
+            schreiber_.aktualisieren(v->rowid, d.eintrag, zeitstempel);
+            schreiber_.eigenschaftenSetzen(v->rowid, d.eigenschaften);
             a.was = Anwendung::Aktualisiert;
             return a;
         }
     }
-    Vorbereitet frei(db, Anweisungen::NaechsteNummerGemerkt.sql);
-    frei.schritt();
-    a.nummer = std::to_string(frei.zahl(0));
-    frei.zuruecksetzen();
+    a.nummer = naechsteNummer();
     // The entry and its identity are two rows: the caller's transaction gets both or neither.
-    db.execute(Anweisungen::KarteMerken);
+    db_.execute(Anweisungen::KarteMerken);
     try {
-        schreiber.hinzufuegen(a.nummer, d.eintrag, zeitstempel, d.uid, d.eigenschaften);
+        schreiber_.hinzufuegen(a.nummer, d.eintrag, zeitstempel, d.uid, d.eigenschaften);
     } catch (...) {
         try {
-            db.execute(Anweisungen::KarteVerwerfen);
-            db.execute(Anweisungen::KarteBehalten);
+            db_.execute(Anweisungen::KarteVerwerfen);
+            db_.execute(Anweisungen::KarteBehalten);
         } catch (...) {
             // The first failure is the one to report.
         }
         throw;
     }
-    db.execute(Anweisungen::KarteBehalten);
+    db_.execute(Anweisungen::KarteBehalten);
+    *naechste_ += 1;
     a.was = Anwendung::Hinzugefuegt;
-    a.uid = schreiber.uid();
+    a.uid = schreiber_.uid();
     return a;
 }
 
-bool kontaktLoeschen(SQLite3Connection& db, std::string_view uid) {
-    transaktionVerlangt(db);
-    eigeneTabellenSichern(db);
-    Vorbereitet loeschen(db, Anweisungen::LoeschenMitUid.sql);
-    loeschen.binden(1, uid);
-    loeschen.schritt();
-    return db.rowsChanged() > 0;
+bool Kontaktsitzung::kontaktLoeschen(std::string_view uid) {
+    loeschen_.binden(1, uid);
+    loeschen_.schritt();
+    loeschen_.zuruecksetzen();
+    return db_.rowsChanged() > 0;
 }
 
-bool uidUebernehmen(SQLite3Connection& db, std::string_view nummer, std::string_view uid,
-                    std::string_view eigenschaften) {
-    transaktionVerlangt(db);
-    eigeneTabellenSichern(db);
-    Kontaktschreiber schreiber(db);
-    if (schreiber.mitUid(uid))
+bool Kontaktsitzung::uidUebernehmen(std::string_view nummer, std::string_view uid,
+                                    std::string_view eigenschaften) {
+    if (schreiber_.mitUid(uid))
         return false;
-    Vorbereitet setzen(db, Anweisungen::UidUebernehmen.sql);
-    setzen.binden(1, uid);
-    setzen.binden(2, eigenschaften);
-    setzen.binden(3, nummer);
-    setzen.schritt();
-    return db.rowsChanged() > 0;
+    uidSetzen_.binden(1, uid);
+    uidSetzen_.binden(2, eigenschaften);
+    uidSetzen_.binden(3, nummer);
+    uidSetzen_.schritt();
+    uidSetzen_.zuruecksetzen();
+    return db_.rowsChanged() > 0;
 }
 
 }  // namespace austausch

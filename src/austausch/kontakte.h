@@ -46,6 +46,8 @@ struct Angewendet {
 // one). The entry keeps every line of the card its columns do not say; `zeitstempel`
 // ("DD.MM.YYYY hh:mm:ss") is its new stamp. Throws LeseFehler when the text is not exactly one
 // card that can become an entry, DatenbankFehler, and std::logic_error without a transaction.
+// For many cards in one transaction, Kontaktsitzung below does the same without setting up its
+// statements for each.
 Angewendet karteAnwenden(SQLite3Connection& db, std::string_view vcard,
                          const std::string& zeitstempel);
 
@@ -95,6 +97,39 @@ class Kontaktschreiber {
     Nummernart nummernart_;
     UidGeber uids_;
     std::string_view uid_;
+};
+
+// Reading and writing many contacts inside one open write transaction, as a sync's final
+// commit does: the program's own tables are checked once and every statement is prepared once.
+// The object belongs to the transaction it was made in: not to be used after its COMMIT or
+// ROLLBACK. Each call behaves as the free function of the same name; the look-ups go through
+// the UID's index, and the next free number is read from the rows only once, so that a
+// thousand cards do not read the table a thousand times.
+class Kontaktsitzung {
+  public:
+    // Throws std::logic_error without an open transaction, DatenbankFehler.
+    explicit Kontaktsitzung(SQLite3Connection& db);
+
+    Angewendet karteAnwenden(std::string_view vcard, const std::string& zeitstempel);
+    bool kontaktLoeschen(std::string_view uid);
+    bool uidUebernehmen(std::string_view nummer, std::string_view uid,
+                        std::string_view eigenschaften);
+    std::optional<Kontakt> kontaktMitUid(std::string_view uid);
+    std::optional<Kontakt> kontaktMitNummer(std::string_view nummer);
+
+  private:
+    std::string naechsteNummer();
+
+    SQLite3Connection& db_;
+    Kontaktschreiber schreiber_;
+    Vorbereitet mitUid_;
+    Vorbereitet mitNummer_;
+    Vorbereitet loeschen_;
+    Vorbereitet uidSetzen_;
+    Vorbereitet gemerkt_;
+    // The next free number once the table has been read for it; later ones follow from the
+    // numbers given since, which the file's own memory of numbers keeps.
+    std::optional<std::int64_t> naechste_;
 };
 
 }  // namespace austausch

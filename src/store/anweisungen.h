@@ -278,6 +278,9 @@ inline constexpr Anweisung NummernstandEinrichten[] = {
 // The number "Neuer Eintrag" proposes: past every number given, and past every row's number.
 inline constexpr Anweisung NaechsteNummerGemerkt{FesterText<&erzeugt::naechsteNummerGemerkt>::text,
                                                  1};
+// The same once the rows have been read for it: the numbers given since raised the memory.
+inline constexpr Anweisung NachDemGemerkten{"SELECT COALESCE(MAX(Hoechste), 0) + 1 FROM Nummernstand",
+                                            1};
 // The window's insert: under the proposed number while no entry was ever given it, otherwise
 // under the next free one (another program was quicker). It gives back the number used.
 inline constexpr Anweisung NeuerEintrag{FesterText<&erzeugt::neuerEintrag>::text, 0};
@@ -383,8 +386,12 @@ inline constexpr Anweisung KontaktMitNummer{
     ADRESSEN_MIT_KONTAKTDATEN
     " WHERE ID IN (:id, CAST(:id AS NUMERIC)) AND CAST(ID AS TEXT) = :id LIMIT 1",
     Spalten + 2};
+// From the UID's index to the entry's number: the join the other way round would read every
+// row for each UID.
 inline constexpr Anweisung KontaktMitUid{
-    ADRESSEN_MIT_KONTAKTDATEN " WHERE Kontaktdaten.UID = :uid LIMIT 1", Spalten + 2};
+    "SELECT Namen.*, UID, Eigenschaften FROM Kontaktdaten "
+    "JOIN Namen ON Namen.ID = Kontaktdaten.Nummer WHERE Kontaktdaten.UID = :uid LIMIT 1",
+    Spalten + 2};
 #undef ADRESSEN_MIT_KONTAKTDATEN
 
 // Import and export. Whole numbers come first in numeric order, so that 10 follows 9 also where

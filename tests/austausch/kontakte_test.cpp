@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "anweisungen.h"
 #include "austausch.h"
 #include "kontakte.h"
 #include "programm.h"
@@ -195,6 +196,55 @@ TEST_P(Kontakte, AbgleichLiestWendetKartenAnUndLoeschtNachUid) {
     EXPECT_EQ(uids, (std::vector<std::string>{anfangs[0].uid, ohneUid.uid}));
     EXPECT_EQ(testhilfen::abfrage(datei, "SELECT count(*) FROM Kontaktdaten"),
               (std::vector<std::vector<std::string>>{{"2"}}));
+}
+
+// Many cards in one transaction, as a sync's commit applies them: numbers follow each other and
+// never come back after a deletion, also where single calls on the same transaction add entries
+// between them, and a UID is found without reading every row.
+TEST_P(Kontakte, EineSitzungGibtNummernWieEinzelneAufrufe) {
+    testhilfen::sql(datei, "INSERT INTO Namen VALUES (7, 'Ida', 'Alt', '', '', '', '')");
+    auto karte = [](const std::string& uid, const std::string& name) {
+        return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nN:" + name +
+               ";Eva;;;\r\nTEL:1\r\nEND:VCARD\r\n";
+    };
+    SQLite3Connection db;
+    db.setDatabaseName(datei);
+    EXPECT_THROW(Kontaktsitzung{db}, std::logic_error) << "needs a transaction";
+    db.execute("BEGIN IMMEDIATE");
+    Kontaktsitzung sitzung(db);
+    EXPECT_EQ(sitzung.karteAnwenden(karte("a", "Arm"), Stempel).nummer, "8");
+    EXPECT_EQ(sitzung.karteAnwenden(karte("b", "Bohr"), Stempel).nummer, "9");
+    EXPECT_TRUE(sitzung.kontaktLoeschen("b"));
+    EXPECT_EQ(sitzung.karteAnwenden(karte("c", "Clas"), Stempel).nummer, "10");
+    EXPECT_EQ(karteAnwenden(db, karte("d", "Dorn"), Stempel).nummer, "11");
+    EXPECT_EQ(sitzung.karteAnwenden(karte("e", "Ehm"), Stempel).nummer, "12");
+    const Angewendet wieder = sitzung.karteAnwenden(karte("a", "Arm"), Stempel);
+    EXPECT_EQ(wieder.was, Anwendung::Unveraendert);
+    EXPECT_EQ(wieder.nummer, "8");
+    EXPECT_EQ(sitzung.karteAnwenden(karte("a", "Arnim"), Stempel).was, Anwendung::Aktualisiert);
+
+    const auto d = sitzung.kontaktMitUid("d");
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->nummer, "11");
+    EXPECT_NE(d->vcard.find("TEL:1\r\n"), std::string::npos);
+    EXPECT_FALSE(sitzung.kontaktMitUid("b").has_value());
+    EXPECT_EQ(sitzung.kontaktMitNummer("8")->uid, "a");
+    EXPECT_NE(sitzung.kontaktMitNummer("8")->vcard.find("N:Arnim;Eva"), std::string::npos);
+    EXPECT_FALSE(sitzung.uidUebernehmen("7", "d", "")) << "another entry has that UID";
+    EXPECT_TRUE(sitzung.uidUebernehmen("7", "ida", ""));
+    db.execute("COMMIT");
+    std::vector<std::string> uids;
+    for (const Kontakt& k : alleKontakte(db))
+        uids.push_back(k.nummer + " " + k.uid);
+    EXPECT_EQ(uids, (std::vector<std::string>{"7 ida", "8 a", "10 c", "11 d", "12 e"}));
+
+    if (GetParam() == Schema::IntegerPrimaryKey) {
+        std::string plan;
+        for (const auto& z : testhilfen::abfrage(
+                 datei, std::string("EXPLAIN QUERY PLAN ") + Anweisungen::KontaktMitUid.sql))
+            plan += z.back() + "\n";
+        EXPECT_EQ(plan.find("SCAN"), std::string::npos) << plan;
+    }
 }
 
 }  // namespace
