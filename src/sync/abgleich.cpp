@@ -71,6 +71,19 @@ class Schreiben {
     SQLite3Connection& db_;
 };
 
+// One commit for all of them on the first sync, none after it.
+void tabellenSichern(SQLite3Connection& db) {
+    {
+        Vorbereitet da(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                           "('Abgleich', 'AbgleichKarten', 'AbgleichKonflikte')");
+        if (da.schritt() && da.zahl(0) == 3)
+            return;
+    }
+    Schreiben t(db);
+    db.execute(Schema);
+    t.festschreiben();
+}
+
 struct Zustand {
     std::string angegeben, url, benutzer, buch, token;
 };
@@ -342,7 +355,7 @@ std::string stempelJetzt() {
 
 Ergebnis abgleichenMit(SQLite3Connection& db, const Auftrag& auftrag) {
     Ergebnis ergebnis;
-    db.execute(Schema);
+    tabellenSichern(db);
     frueherenStandUebernehmen(db);
     std::optional<Zustand> zustand = zustandLesen(db);
 
@@ -382,22 +395,7 @@ Ergebnis abgleichenMit(SQLite3Connection& db, const Auftrag& auftrag) {
     const std::string sammlung = zustand->url;
     const std::string sammlungsPfad = pfad(sammlung);
 
-    // ---- What the server has.
-    bool vollstaendig = zustand->token.empty();
-    Antwort liste = server.anfrage("REPORT", sammlung, syncAnfrage(zustand->token), {"Depth: 1"});
-    if (liste.status == 403 && !vollstaendig && tokenAbgelehnt(liste.text)) {
-        ergebnis.hinweise.push_back("Der Server kannte den Stand des letzten Abgleichs nicht "
-                                    "mehr; alle Karten wurden verglichen.");
-        vollstaendig = true;
-        liste = server.anfrage("REPORT", sammlung, syncAnfrage(""), {"Depth: 1"});
-    }
-    if (liste.status != 207)
-        throw NetzFehler(ohneBenutzer(sammlung) + ": Der Server lehnt den Abgleich ab (HTTP " +
-                         std::to_string(liste.status) + ").");
-    const Mehrfachstatus ms = mehrfachstatusLesen(liste.text);
-
-    // ---- What the file has. Every entry has its UID before anything is sent, so that a card
-    // sent before the sync was stopped is known again by it.
+    // ---- What the file knows of the server.
     std::map<std::string, Gespeichert> gespeichert;  // by href
     std::unordered_map<std::string, std::string> hrefVonUid;
     {
@@ -408,6 +406,27 @@ Ergebnis abgleichenMit(SQLite3Connection& db, const Auftrag& auftrag) {
             gespeichert.emplace(g.href, std::move(g));
         }
     }
+
+    // ---- What the server has. Where the book knows none of its cards yet, the listing brings
+    // them along: one answer instead of a listing and then every card once more.
+    bool vollstaendig = zustand->token.empty();
+    const bool kartenMit = gespeichert.empty();
+    Antwort liste = server.anfrage("REPORT", sammlung, syncAnfrage(zustand->token, kartenMit),
+                                   {"Depth: 1"});
+    if (liste.status == 403 && !vollstaendig && tokenAbgelehnt(liste.text)) {
+        ergebnis.hinweise.push_back("Der Server kannte den Stand des letzten Abgleichs nicht "
+                                    "mehr; alle Karten wurden verglichen.");
+        vollstaendig = true;
+        liste = server.anfrage("REPORT", sammlung, syncAnfrage("", kartenMit), {"Depth: 1"});
+    }
+    if (liste.status != 207)
+        throw NetzFehler(ohneBenutzer(sammlung) + ": Der Server lehnt den Abgleich ab (HTTP " +
+                         std::to_string(liste.status) + ").");
+    const Mehrfachstatus ms = mehrfachstatusLesen(liste.text);
+    liste = {};
+
+    // ---- What the file has. Every entry has its UID before anything is sent, so that a card
+    // sent before the sync was stopped is known again by it.
     std::map<std::string, Lokal> lokal;  // by UID
     for (austausch::Kontakt& k : austausch::alleKontakte(db)) {
         auto inhalt = karteLesen(k.vcard);
@@ -421,10 +440,22 @@ Ergebnis abgleichenMit(SQLite3Connection& db, const Auftrag& auftrag) {
         return l == lokal.end() ? nullptr : &l->second;
     };
 
+    std::map<std::string, Holen> geholt;  // by href
+    auto aufnehmen = [&](const Mitglied& m) {
+        const std::string href = pfad(aufloesen(sammlung, m.href));
+        auto inhalt = karteLesen(m.karte);
+        if (!inhalt) {
+            ergebnis.hinweise.push_back("Die Karte „" + href +
+                                        "“ hat keinen Namen und bleibt nur auf dem Server.");
+            return;
+        }
+        geholt[href] = Holen{m.etag, m.karte, std::move(*inhalt)};
+    };
+
     std::set<std::string> serverGeloescht;
     std::vector<std::string> zuHolen;
     std::set<std::string> gesehen;
-    std::size_t serverAnzahl = 0;
+    std::size_t serverAnzahl = 0, mitgebracht = 0;
     for (const Mitglied& m : ms.mitglieder) {
         const std::string href = pfad(aufloesen(sammlung, m.href));
         if (href == sammlungsPfad)
@@ -437,8 +468,14 @@ Ergebnis abgleichenMit(SQLite3Connection& db, const Auftrag& auftrag) {
         ++serverAnzahl;
         gesehen.insert(href);
         const auto g = gespeichert.find(href);
-        if (g == gespeichert.end() || g->second.etag != m.etag || m.etag.empty())
-            zuHolen.push_back(m.href);
+        if (g == gespeichert.end() || g->second.etag != m.etag || m.etag.empty()) {
+            if (m.karte.empty()) {
+                zuHolen.push_back(m.href);
+            } else {
+                aufnehmen(m);
+                ++mitgebracht;
+            }
+        }
     }
     if (vollstaendig)
         for (const auto& [href, g] : gespeichert)
@@ -450,14 +487,15 @@ Ergebnis abgleichenMit(SQLite3Connection& db, const Auftrag& auftrag) {
             serverAnzahl += gespeichert.count(href) ? 0 : 1;
     }
 
-    std::size_t erledigt = 0;
-    const std::size_t gesamt = zuHolen.size();
+    std::size_t erledigt = mitgebracht;
+    const std::size_t gesamt = mitgebracht + zuHolen.size();
     auto melden = [&](std::size_t von) {
         if (auftrag.fortschritt)
             auftrag.fortschritt(erledigt, von);
     };
+    if (mitgebracht)
+        melden(gesamt);
 
-    std::map<std::string, Holen> geholt;  // by href
     auto holen = [&](const std::vector<std::string>& hrefs) {
         for (std::size_t i = 0; i < hrefs.size(); i += Buendel) {
             const std::vector<std::string> teil(
@@ -467,19 +505,9 @@ Ergebnis abgleichenMit(SQLite3Connection& db, const Auftrag& auftrag) {
             if (a.status != 207)
                 throw NetzFehler(ohneBenutzer(sammlung) + ": Karten nicht lesbar (HTTP " +
                                  std::to_string(a.status) + ").");
-            for (const Mitglied& m : mehrfachstatusLesen(a.text).mitglieder) {
-                if (m.status == 404 || m.karte.empty())
-                    continue;
-                const std::string href = pfad(aufloesen(sammlung, m.href));
-                auto inhalt = karteLesen(m.karte);
-                if (!inhalt) {
-                    ergebnis.hinweise.push_back("Die Karte „" + href +
-                                                "“ hat keinen Namen und bleibt nur auf dem "
-                                                "Server.");
-                    continue;
-                }
-                geholt[href] = Holen{m.etag, m.karte, std::move(*inhalt)};
-            }
+            for (const Mitglied& m : mehrfachstatusLesen(a.text).mitglieder)
+                if (m.status != 404 && !m.karte.empty())
+                    aufnehmen(m);
             erledigt += teil.size();
             melden(gesamt);
         }
@@ -756,10 +784,11 @@ Ergebnis abgleichenMit(SQLite3Connection& db, const Auftrag& auftrag) {
 
     // ---- Everything that changes in the file, in one transaction.
     Schreiben t(db);
+    austausch::Kontaktsitzung kontakte(db);
     std::set<std::string> uebersprungen, geprueft;
     for (const Uidwechsel& w : uidwechsel) {
-        const auto k = austausch::kontaktMitNummer(db, w.nummer);
-        if (!k || k->vcard != w.vorher || !austausch::uidUebernehmen(db, w.nummer, w.uid, "")) {
+        const auto k = kontakte.kontaktMitNummer(w.nummer);
+        if (!k || k->vcard != w.vorher || !kontakte.uidUebernehmen(w.nummer, w.uid, "")) {
             uebersprungen.insert(w.uid);
             continue;
         }
@@ -771,16 +800,16 @@ Ergebnis abgleichenMit(SQLite3Connection& db, const Auftrag& auftrag) {
         if (!geprueft.count(a.uid)) {
             // Changed by the window or another program while the sync talked to the server:
             // left for the next sync, which sees the change.
-            const auto jetzt = austausch::kontaktMitUid(db, a.uid);
+            const auto jetzt = kontakte.kontaktMitUid(a.uid);
             if ((jetzt ? jetzt->vcard : std::string()) != a.vorher) {
                 uebersprungen.insert(a.uid);
                 continue;
             }
         }
         if (a.loeschen) {
-            austausch::kontaktLoeschen(db, a.uid);
+            kontakte.kontaktLoeschen(a.uid);
             ++ergebnis.lokalGeloescht;
-        } else if (austausch::karteAnwenden(db, a.karte, a.datum).was ==
+        } else if (kontakte.karteAnwenden(a.karte, a.datum).was ==
                    austausch::Anwendung::Hinzugefuegt) {
             ++ergebnis.lokalNeu;
         } else if (!a.vorher.empty()) {

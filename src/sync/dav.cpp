@@ -162,14 +162,26 @@ bool tokenAbgelehnt(const std::string& xml) {
     return ist(wurzel, Dav, "error") && kind(wurzel, Dav, "valid-sync-token");
 }
 
-std::string syncAnfrage(const std::string& token) {
-    Schreiber s;
-    s.auf("d", "sync-collection", Dav);
-    s.text("d", "sync-token", token);
-    s.text("d", "sync-level", "1");
+namespace {
+
+// What is asked of each member: its ETag and, with `karten`, its card.
+void gefragt(Schreiber& s, bool karten) {
     s.auf("d", "prop");
     s.leer("d", "getetag");
+    if (karten)
+        s.leer("c", "address-data");
     s.zu();
+}
+
+}  // namespace
+
+std::string syncAnfrage(const std::string& token, bool karten) {
+    Schreiber s;
+    s.auf("d", "sync-collection", Dav);
+    s.namensraum("c", CardDav);
+    s.text("d", "sync-token", token);
+    s.text("d", "sync-level", "1");
+    gefragt(s, karten);
     s.zu();
     return s.fertig();
 }
@@ -178,10 +190,7 @@ std::string multigetAnfrage(const std::vector<std::string>& hrefs) {
     Schreiber s;
     s.auf("c", "addressbook-multiget", CardDav);
     s.namensraum("d", Dav);
-    s.auf("d", "prop");
-    s.leer("d", "getetag");
-    s.leer("c", "address-data");
-    s.zu();
+    gefragt(s, true);
     for (const std::string& h : hrefs)
         s.text("d", "href", h);
     s.zu();
@@ -196,7 +205,6 @@ std::string propfindAnfrage() {
     s.leer("d", "current-user-principal");
     s.leer("c", "addressbook-home-set");
     s.leer("d", "resourcetype");
-    s.leer("d", "getetag");
     s.zu();
     s.zu();
     return s.fertig();

@@ -28,11 +28,14 @@ Mehrfachstatus mehrfachstatusLesen(const std::string& xml);
 // The server refused the sync token (DAV:valid-sync-token in a 403 body).
 bool tokenAbgelehnt(const std::string& xml);
 
-// sync-collection since `token` (empty: everything), asking for ETags.
-std::string syncAnfrage(const std::string& token);
+// sync-collection since `token` (empty: everything), asking for ETags and, with `karten`, for
+// the cards themselves, which saves fetching them one batch after another (a server that does
+// not send them in the listing leaves them to be fetched).
+std::string syncAnfrage(const std::string& token, bool karten = false);
 // addressbook-multiget of the cards at `hrefs` with their ETags.
 std::string multigetAnfrage(const std::vector<std::string>& hrefs);
-// PROPFIND of what discovery needs: principal, home set, resource type.
+// PROPFIND of what discovery needs: principal, home set, resource type. Nothing more: a
+// collection's ETag alone makes Radicale read every card in it.
 std::string propfindAnfrage();
 
 }  // namespace abgleich
