@@ -50,16 +50,39 @@ std::uint64_t schluessel(const Inhalt& texte) {
     return h;
 }
 
-// Key and a number (rowid or record index) per row, open addressing: 16 bytes a row, where a
-// node-based map of strings took ten times that for a large address book.
+// Key and rowid per row, open addressing: 16 bytes a row, where a node-based map of strings took
+// ten times that for a large address book.
 class Schluesseltabelle {
   public:
+    // A row under its key: the file's line it came from (0 for a row that was there before) and
+    // whether a record met it by its UID, with that record's line.
+    class Platz {
+      public:
+        std::int64_t rowid() const { return rowid_; }
+        // For equal texts: the line of the record the row came from or was met by, 0 if none.
+        std::int32_t zeile() const { return (oben_ & Vorher) ? 0 : zeile_; }
+        bool perUid() const { return oben_ & PerUid; }
+
+      private:
+        friend class Schluesseltabelle;
+        static constexpr std::uint32_t PerUid = 1u << 31, Vorher = 1u << 30;
+        static constexpr std::uint32_t Schluessel = Vorher - 1;
+        std::uint32_t oben_ = 0;  // 30 bits of the key, the two marks above them
+        std::int32_t zeile_ = -1;  // -1: free. With Vorher: the line of the UID, not of the texts
+        std::int64_t rowid_ = 0;
+    };
+    static_assert(sizeof(Platz) == 16);
+
     // zeile: the file's line the row came from, 0 for a row that was there before.
-    void eintragen(std::uint64_t k, std::int64_t rowid, std::int32_t zeile) {
+    Platz& eintragen(std::uint64_t k, std::int64_t rowid, std::int32_t zeile) {
         if (2 * (belegt_ + 1) > plaetze_.size())
             wachsen();
-        einordnen({static_cast<std::uint32_t>(k >> 32), zeile, rowid});
+        Platz p;
+        p.oben_ = oben(k);
+        p.zeile_ = zeile;
+        p.rowid_ = rowid;
         ++belegt_;
+        return einordnen(p);
     }
     // Room for n rows at once: growing keeps the old and the new table side by side, half as
     // much again as the table itself at the moment of the peak.
@@ -70,35 +93,66 @@ class Schluesseltabelle {
         if (bits != bits_)
             umziehen(bits);
     }
-    // Calls f(rowid, zeile) for every row under k until f returns true. Only half of a row's
-    // key is kept: a hit is a candidate, which f confirms.
+    // The first row under k for which f(platz) is true. Only part of a row's key is kept: a hit
+    // is a candidate, which f confirms. Valid until the next eintragen.
     template <typename F>
-    bool suchen(std::uint64_t k, F f) {
+    Platz* suchen(std::uint64_t k, F f) {
         if (plaetze_.empty())
-            return false;
-        const auto oben = static_cast<std::uint32_t>(k >> 32);
-        for (std::size_t i = platz(oben); plaetze_[i].zeile >= 0; i = (i + 1) & maske())
-            if (plaetze_[i].oben == oben && f(plaetze_[i].rowid, plaetze_[i].zeile))
-                return true;
-        return false;
+            return nullptr;
+        const std::uint32_t o = oben(k);
+        for (std::size_t i = platz(o); plaetze_[i].zeile_ >= 0; i = (i + 1) & maske())
+            if ((plaetze_[i].oben_ & Platz::Schluessel) == o && f(plaetze_[i]))
+                return &plaetze_[i];
+        return nullptr;
+    }
+    // The line of the record that met the row under k by its UID; none when no record did.
+    std::optional<std::int32_t> uidZeile(std::uint64_t k, std::int64_t rowid) {
+        const Platz* p =
+            suchen(k, [rowid](const Platz& q) { return q.rowid_ == rowid && q.perUid(); });
+        if (!p)
+            return std::nullopt;
+        if (p->oben_ & Platz::Vorher)
+            return p->zeile_;
+        if (const auto z = uidZeilen_.find(rowid); z != uidZeilen_.end())
+            return z->second;
+        return p->zeile_;
+    }
+    // The record on that line met the row by its UID.
+    void perUidGetroffen(Platz& p, std::int32_t zeile) {
+        if (p.zeile_ == zeile) {
+            p.oben_ |= Platz::PerUid;
+        } else if (p.zeile() == 0) {
+            p.oben_ |= Platz::PerUid | Platz::Vorher;
+            p.zeile_ = zeile;
+        } else {
+            // Rare: a record with equal texts met the row before; both lines are kept.
+            uidZeilen_.emplace(p.rowid_, zeile);
+            p.oben_ |= Platz::PerUid;
+        }
+    }
+    // A record with equal texts met the row.
+    void zeileSetzen(Platz& p, std::int32_t zeile) {
+        if (p.oben_ & Platz::Vorher) {
+            // Rare: the row was met by its UID and then by its texts; both lines are kept.
+            uidZeilen_.emplace(p.rowid_, p.zeile_);
+            p.oben_ &= ~Platz::Vorher;
+        }
+        p.zeile_ = zeile;
     }
 
   private:
-    // 16 bytes a row, where a node-based map of strings took ten times that.
-    struct Platz {
-        std::uint32_t oben = 0;
-        std::int32_t zeile = -1;  // -1: free
-        std::int64_t rowid = 0;
-    };
+    static std::uint32_t oben(std::uint64_t k) {
+        return static_cast<std::uint32_t>(k >> 32) & Platz::Schluessel;
+    }
     std::size_t maske() const { return plaetze_.size() - 1; }
     std::size_t platz(std::uint32_t oben) const {
         return static_cast<std::size_t>((oben * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
     }
-    void einordnen(const Platz& p) {
-        std::size_t i = platz(p.oben);
-        while (plaetze_[i].zeile >= 0)
+    Platz& einordnen(const Platz& p) {
+        std::size_t i = platz(p.oben_ & Platz::Schluessel);
+        while (plaetze_[i].zeile_ >= 0)
             i = (i + 1) & maske();
-        plaetze_[i] = p;
+        return plaetze_[i] = p;
     }
     void wachsen() { umziehen(plaetze_.empty() ? 10 : bits_ + 1); }
     void umziehen(int bits) {
@@ -106,12 +160,14 @@ class Schluesseltabelle {
         bits_ = bits;
         plaetze_.assign(std::size_t{1} << bits_, Platz{});
         for (const Platz& p : alt)
-            if (p.zeile >= 0)
+            if (p.zeile_ >= 0)
                 einordnen(p);
     }
     std::vector<Platz> plaetze_;
     std::size_t belegt_ = 0;
     int bits_ = 0;
+    // The line of the UID for rows met both by UID and by equal texts.
+    std::unordered_map<std::int64_t, std::int32_t> uidZeilen_;
 };
 
 // A whole number without leading zeros, as an INTEGER column would hold it; nothing otherwise.
@@ -181,14 +237,16 @@ class Importeur : public Leser {
         // A record whose UID an entry has is that entry, as it is now elsewhere.
         if (!d.uid.empty()) {
             if (auto v = kontakte_.mitUid(d.uid)) {
-                if (const auto z = ausDatei_.find(v->rowid); z != ausDatei_.end()) {
+                // The entry as it is now stands under the key of its texts, marked once a record
+                // met it by its UID.
+                const std::uint64_t jetzt =
+                    schluessel(inhaltVon([v](Spalte s) { return std::string_view(v->eintrag[s]); }));
+                if (const auto z = schluessel_.uidZeile(jetzt, v->rowid)) {
                     melden(
-                        d.zeile,
-                        [&] { return "gleiche UID wie in Zeile " + std::to_string(z->second); },
+                        d.zeile, [&] { return "gleiche UID wie in Zeile " + std::to_string(*z); },
                         false, Art::InDatei);
                     return;
                 }
-                ausDatei_.emplace(v->rowid, d.zeile);
                 // A CSV row brings no further lines: the entry keeps its own.
                 const bool zeilenGleich =
                     d.eigenschaften.empty() || d.eigenschaften == v->eigenschaften;
@@ -198,12 +256,17 @@ class Importeur : public Leser {
                         [&] { return "gleicher Eintrag schon vorhanden (Nummer " + v->nummer + ")"; },
                         true, Art::Vorhanden);
                     ++ergebnis.doppelt;
+                    auto* p = schluessel_.suchen(
+                        jetzt, [v](const auto& q) { return q.rowid() == v->rowid; });
+                    // None: texts the table stores otherwise than they were given.
+                    schluessel_.perUidGetroffen(p ? *p : schluessel_.eintragen(jetzt, v->rowid, 0),
+                                                d.zeile);
                     return;
                 }
                 kontakte_.aktualisieren(v->rowid, e, datum);
                 if (!d.eigenschaften.empty())
                     kontakte_.eigenschaftenSetzen(v->rowid, d.eigenschaften);
-                schluessel_.eintragen(k, v->rowid, d.zeile);
+                schluessel_.perUidGetroffen(schluessel_.eintragen(k, v->rowid, d.zeile), d.zeile);
                 ++ergebnis.aktualisiert;
                 return;
             }
@@ -213,12 +276,10 @@ class Importeur : public Leser {
         // lines, an entry that has none yet (and was not met in this file) takes them, and one
         // that has others is another contact: the search goes on to the next row with the same
         // texts, so that equal entries are each met once.
-        std::int32_t* frueher = nullptr;
-        std::int64_t gefunden = 0;
         bool uebernehmen = false;
         std::optional<std::string> nummer;
-        schluessel_.suchen(k, [&](std::int64_t rowid, std::int32_t& zeile) {
-            gleich_.binden(1, rowid);
+        auto* frueher = schluessel_.suchen(k, [&](const auto& p) {
+            gleich_.binden(1, p.rowid());
             for (std::size_t i = 0; i < t.size(); ++i)
                 gleich_.binden(static_cast<int>(i) + 2, t[i]);
             const bool gleich = gleich_.schritt();
@@ -228,24 +289,23 @@ class Importeur : public Leser {
             if (!gleich)
                 return false;
             if (!d.eigenschaften.empty()) {
-                const std::string da = kontakte_.eigenschaftenVon(rowid);
-                uebernehmen = da.empty() && zeile == 0;
+                const std::string da = kontakte_.eigenschaftenVon(p.rowid());
+                uebernehmen = da.empty() && p.zeile() == 0;
                 if (!uebernehmen && da != d.eigenschaften)
                     return false;
             }
-            frueher = &zeile;
-            gefunden = rowid;
             return true;
         });
         if (uebernehmen) {
-            kontakte_.eigenschaftenSetzen(gefunden, d.eigenschaften);
+            kontakte_.eigenschaftenSetzen(frueher->rowid(), d.eigenschaften);
             ++ergebnis.aktualisiert;
-            *frueher = d.zeile;
+            schluessel_.zeileSetzen(*frueher, d.zeile);
             return;
         }
-        if (frueher && *frueher > 0) {
+        if (frueher && frueher->zeile() > 0) {
             melden(
-                d.zeile, [&] { return "gleicher Eintrag wie in Zeile " + std::to_string(*frueher); },
+                d.zeile,
+                [&] { return "gleicher Eintrag wie in Zeile " + std::to_string(frueher->zeile()); },
                 true, Art::InDatei);
             ++ergebnis.doppelt;
             return;
@@ -255,7 +315,7 @@ class Importeur : public Leser {
                 d.zeile, [&] { return "gleicher Eintrag schon vorhanden (Nummer " + *nummer + ")"; },
                 true, Art::Vorhanden);
             ++ergebnis.doppelt;
-            *frueher = d.zeile;
+            schluessel_.zeileSetzen(*frueher, d.zeile);
             return;
         }
 
@@ -280,9 +340,9 @@ class Importeur : public Leser {
         }
         const std::int64_t rowid =
             kontakte_.hinzufuegen(nummerNeu, e, datum, d.uid, d.eigenschaften);
+        auto& neu = schluessel_.eintragen(k, rowid, d.zeile);
         if (!d.uid.empty())
-            ausDatei_.emplace(rowid, d.zeile);
-        schluessel_.eintragen(k, rowid, d.zeile);
+            schluessel_.perUidGetroffen(neu, d.zeile);
         ++ergebnis.hinzugefuegt;
     }
 
@@ -330,8 +390,6 @@ class Importeur : public Leser {
     std::int64_t naechste_ = 0;
     std::string nummerText_;
     Kontaktschreiber kontakte_;
-    // The rows a record with a UID went to, with its line: the same UID twice in one file.
-    std::unordered_map<std::int64_t, std::int32_t> ausDatei_;
 };
 
 }  // namespace

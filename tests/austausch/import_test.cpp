@@ -470,6 +470,55 @@ TEST_P(ImportTest, GleicheEintraegeNehmenJeEineKarteMitWeiterenZeilen) {
     EXPECT_EQ(alle().size(), 2u);
 }
 
+// A UID met a second time in one file names the line that met it first, however that line took
+// its entry (already equal, brought up to date, added, only its lines changed), also when records
+// without a UID met the same entry in between.
+TEST_P(ImportTest, GleicheUidZweimalInEinerDateiNenntDieErsteZeile) {
+    erzeuge({{"1", "Ute", "Berg", "", "", "", ""}});
+    const auto datensatz = [](int zeile, std::string vorname, std::string uid,
+                              std::string eigenschaften = "") {
+        return Datensatz{zeile, Eintrag{"", std::move(vorname), "Test", "", "", "", ""},
+                         std::move(uid), std::move(eigenschaften)};
+    };
+    Gelesen vorher;
+    vorher.datensaetze = {datensatz(2, "Max", "urn:uuid:a"), datensatz(3, "Lena", "urn:uuid:c"),
+                          datensatz(4, "Jo", "urn:uuid:d", "TEL:1\r\n"),
+                          datensatz(5, "Kai", "urn:uuid:e"), datensatz(6, "Otto", "urn:uuid:f")};
+    ASSERT_EQ(importiere(vorher).hinzugefuegt, 5);
+
+    Gelesen g;
+    g.datensaetze = {
+        datensatz(2, "Max", "urn:uuid:a"),   datensatz(3, "Max", ""),
+        datensatz(4, "Maxi", "urn:uuid:a"),  datensatz(5, "Max", ""),
+        datensatz(6, "Eva", "urn:uuid:b"),   datensatz(7, "Eva", "urn:uuid:b"),
+        datensatz(8, "Lene", "urn:uuid:c"),  datensatz(9, "Lena", "urn:uuid:c"),
+        datensatz(10, "Lene", ""),           datensatz(11, "Jo", "urn:uuid:d", "TEL:2\r\n"),
+        datensatz(12, "Jo", "urn:uuid:d"),   datensatz(13, "Kai", "urn:uuid:e"),
+        datensatz(14, "Kai", "", "TEL:3\r\n"), datensatz(15, "Kai", "urn:uuid:e"),
+        datensatz(16, "Otto", ""),           datensatz(17, "Otto", "urn:uuid:f"),
+        datensatz(18, "Otto", ""),           datensatz(19, "Otto", "urn:uuid:f"),
+    };
+    const ImportErgebnis e = importiere(g);
+    EXPECT_EQ(e.hinzugefuegt, 1);
+    EXPECT_EQ(e.aktualisiert, 3);
+    EXPECT_EQ(gruende(e), (std::vector<std::string>{
+                              "2: gleicher Eintrag schon vorhanden (Nummer 2)",
+                              "3: gleicher Eintrag schon vorhanden (Nummer 2)",
+                              "4: gleiche UID wie in Zeile 2",
+                              "5: gleicher Eintrag wie in Zeile 3",
+                              "7: gleiche UID wie in Zeile 6",
+                              "9: gleiche UID wie in Zeile 8",
+                              "10: gleicher Eintrag wie in Zeile 8",
+                              "12: gleiche UID wie in Zeile 11",
+                              "13: gleicher Eintrag schon vorhanden (Nummer 5)",
+                              "15: gleiche UID wie in Zeile 13",
+                              "16: gleicher Eintrag schon vorhanden (Nummer 6)",
+                              "17: gleicher Eintrag schon vorhanden (Nummer 6)",
+                              "18: gleicher Eintrag wie in Zeile 16",
+                              "19: gleiche UID wie in Zeile 17",
+                          }));
+}
+
 INSTANTIATE_TEST_SUITE_P(BeideTabellen, ImportTest,
                          ::testing::Values(Schema::IntegerPrimaryKey, Schema::OhneTypen),
                          [](const auto& info) {
