@@ -80,9 +80,10 @@ struct Ergebnis {
 
 // Runs a call to its end, with the test display or with none at all (no DISPLAY, no
 // platform chosen) as on a server or in a text console.
-// `heim` stands in for the home folder.
+// `heim` stands in for the home folder; `programm` for the program built.
 Ergebnis aufrufen(const std::filesystem::path& ordner, const QStringList& argumente, bool anzeige,
-                  const QString& heim = {}) {
+                  const QString& heim = {},
+                  const QString& programm = QStringLiteral(ADRESSEN_PROGRAMM)) {
     QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
     if (!heim.isEmpty())
         umgebung.insert(QStringLiteral("HOME"), heim);
@@ -96,7 +97,7 @@ Ergebnis aufrufen(const std::filesystem::path& ordner, const QStringList& argume
     QProcess prozess;
     prozess.setProcessEnvironment(umgebung);
     prozess.setWorkingDirectory(QString::fromStdString(ordner.string()));
-    prozess.start(QStringLiteral(ADRESSEN_PROGRAMM), argumente);
+    prozess.start(programm, argumente);
     Ergebnis e;
     if (!prozess.waitForFinished(Wartezeit)) {
         prozess.kill();
@@ -573,6 +574,27 @@ class ProgrammTest : public QObject {
                      aufruf);
         for (const QString& zeile : e.ausgabe.split(QLatin1Char('\n')))
             QVERIFY2(zeile.size() <= 79, qPrintable(zeile));
+    }
+
+    // The window is a module loaded only to be shown. An installation without it says so in
+    // one German line and fails; the calls without a window still work.
+    void ohneFenstermodulEineZeileUndDieAufrufeGehen() {
+        testhilfen::TempVerzeichnis ordner;
+        const QString kopie = QString::fromStdString(ordner.datei("adressen"));
+        QVERIFY(QFile::copy(QStringLiteral(ADRESSEN_PROGRAMM), kopie));
+        testhilfen::erzeugeDatenbank(ordner.datei("buch.db"), testhilfen::Schema::IntegerPrimaryKey,
+                                     Zwei);
+        const Ergebnis fenster = aufrufen(ordner.pfad(), {QStringLiteral("buch.db")}, true, {}, kopie);
+        QCOMPARE(fenster.status, 1);
+        QVERIFY2(fenster.fehler.contains(QStringLiteral(
+                     "adressen: Das Fenster kann nicht geöffnet werden: adressen-fenster.so lässt "
+                     "sich nicht laden (")),
+                 qPrintable(fenster.fehler));
+        const Ergebnis export_ = aufrufen(
+            ordner.pfad(), {QStringLiteral("--export"), QStringLiteral("aus.csv"), QStringLiteral("buch.db")},
+            false, {}, kopie);
+        QCOMPARE(export_.status, 0);
+        QVERIFY(QFileInfo::exists(QString::fromStdString(ordner.datei("aus.csv"))));
     }
 
     // The menu's "Neues Adressbuch": the first click creates the address book in the home
