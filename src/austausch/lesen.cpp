@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <new>
+#include <utility>
 
 #include "austausch.h"
 #include "csv.h"
@@ -30,6 +32,32 @@ std::optional<Format> formatAusEndung(const fs::path& datei) {
     return std::nullopt;
 }
 
+Quelltext::Quelltext(std::size_t platz) : platz_(platz) {
+    if (platz_ == 0)
+        return;
+    void* p = ::mmap(nullptr, platz_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    // Only a hint: without huge pages the buffer works the same, more slowly.
+    ::madvise(p, platz_, MADV_HUGEPAGE);
+    daten_ = static_cast<char*>(p);
+}
+
+Quelltext& Quelltext::operator=(Quelltext&& anderer) noexcept {
+    if (this != &anderer) {
+        this->~Quelltext();
+        daten_ = std::exchange(anderer.daten_, nullptr);
+        platz_ = std::exchange(anderer.platz_, 0);
+        laenge_ = std::exchange(anderer.laenge_, 0);
+    }
+    return *this;
+}
+
+Quelltext::~Quelltext() {
+    if (daten_)
+        ::munmap(daten_, platz_);
+}
+
 namespace {
 
 Quelltext dateiLesen(const fs::path& quelle) {
@@ -52,17 +80,15 @@ Quelltext dateiLesen(const fs::path& quelle) {
         throw DateiFehler(text::inAnfuehrung(quelle.string()) + " " + nichtLesbar +
                           ": keine gewöhnliche Datei");
     // Files in /proc report size 0 and still have content; they are read to their end too.
-    std::size_t groesse = static_cast<std::size_t>(info.st_size) + 1;
-    auto puffer = std::make_unique_for_overwrite<char[]>(groesse);
+    Quelltext puffer(static_cast<std::size_t>(info.st_size) + 1);
     std::size_t gelesen = 0;
     for (;;) {
-        if (gelesen == groesse) {
-            auto groesser = std::make_unique_for_overwrite<char[]>(2 * groesse);
-            std::memcpy(groesser.get(), puffer.get(), gelesen);
+        if (gelesen == puffer.platz()) {
+            Quelltext groesser(2 * puffer.platz());
+            std::memcpy(groesser.daten(), puffer.daten(), gelesen);
             puffer = std::move(groesser);
-            groesse *= 2;
         }
-        const ssize_t n = ::read(fd, puffer.get() + gelesen, groesse - gelesen);
+        const ssize_t n = ::read(fd, puffer.daten() + gelesen, puffer.platz() - gelesen);
         if (n > 0)
             gelesen += static_cast<std::size_t>(n);
         else if (n == 0)
@@ -70,7 +96,8 @@ Quelltext dateiLesen(const fs::path& quelle) {
         else if (errno != EINTR)
             dateiFehler(quelle, nichtLesbar, errno);
     }
-    return Quelltext(std::move(puffer), gelesen);
+    puffer.laengeSetzen(gelesen);
+    return puffer;
 }
 
 }  // namespace
@@ -86,9 +113,10 @@ Quelltext quelleLesen(const fs::path& quelle) {
         const auto utf8 = nachUtf8(text, "UTF-16");
         if (!utf8)
             throw LeseFehler(0, "Text ist kein gültiges UTF-16");
-        auto puffer = std::make_unique_for_overwrite<char[]>(utf8->size());
-        std::memcpy(puffer.get(), utf8->data(), utf8->size());
-        return Quelltext(std::move(puffer), utf8->size());
+        Quelltext puffer(utf8->size());
+        std::memcpy(puffer.daten(), utf8->data(), utf8->size());
+        puffer.laengeSetzen(utf8->size());
+        return puffer;
     }
     return datei;
 }
