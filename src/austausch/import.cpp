@@ -2,6 +2,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -33,21 +34,35 @@ Inhalt inhaltVon(Wert wert) {
     return t;
 }
 
-// The key under which equal entries meet: FNV-1a over the content texts, each after its length,
-// so no text can run into the next. A hit is only a candidate; the texts are compared after it.
+// The key under which equal entries meet: the content texts eight bytes at a time, each after
+// its length, so no text can run into the next. A hit is only a candidate; the texts are
+// compared after it.
 std::uint64_t schluessel(const Inhalt& texte) {
-    std::uint64_t h = 14695981039346656037ull;
-    auto mischen = [&h](unsigned char c) {
-        h ^= c;
-        h *= 1099511628211ull;
+    std::uint64_t h = 0x243F6A8885A308D3ull;
+    // Every bit of w reaches the high bits through the product, and the shift brings the high
+    // bits down for the next word.
+    auto mischen = [&h](std::uint64_t w) {
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 32;
     };
     for (const std::string_view t : texte) {
-        for (std::size_t i = 0, n = t.size(); i < sizeof n; ++i)
-            mischen(static_cast<unsigned char>(n >> (8 * i)));
-        for (const char c : t)
-            mischen(static_cast<unsigned char>(c));
+        mischen(t.size());
+        std::size_t i = 0;
+        for (; i + 8 <= t.size(); i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, t.data() + i, 8);
+            mischen(w);
+        }
+        if (i < t.size()) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, t.data() + i, t.size() - i);
+            mischen(w);
+        }
     }
-    return h;
+    // The table takes its key from the high half.
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
 }
 
 // Key and rowid per row, open addressing: 16 bytes a row, where a node-based map of strings took

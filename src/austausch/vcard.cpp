@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -258,12 +259,19 @@ class KartenFehler : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The value as UTF-8 text, still escaped. Text that is not UTF-8 and names no character set is
-// read as Windows-1252, as old phones and mail programs write it; geraten is then set.
-std::string dekodiert(const Eigenschaft& e, bool& geraten) {
-    std::string roh = quotedPrintable(e.kopf) ? quotedPrintableDekodieren(e.wert) : e.wert;
+// The value as UTF-8 text, still escaped: the value itself when it needs no decoding, as most
+// do, else its decoded text in `speicher`. Text that is not UTF-8 and names no character set
+// is read as Windows-1252, as old phones and mail programs write it; geraten is then set.
+std::string_view dekodiert(const Eigenschaft& e, bool& geraten, std::string& speicher) {
+    const bool qp = quotedPrintable(e.kopf);
+    const auto zs = parameter(e.kopf, "CHARSET");
+    const std::string_view wert = e.wert;
+    if (!qp && !zs && gueltigesUtf8(wert) && wert.find('\0') == std::string_view::npos &&
+        wert.find('\r') == std::string_view::npos)
+        return wert;
+    std::string roh = qp ? quotedPrintableDekodieren(wert) : e.wert;
     std::optional<std::string> text;
-    if (const auto zs = parameter(e.kopf, "CHARSET")) {
+    if (zs) {
         text = nachUtf8(roh, std::string(*zs));
         if (!text)
             throw KartenFehler(e.name + " in Zeile " + std::to_string(e.zeile) +
@@ -285,12 +293,12 @@ std::string dekodiert(const Eigenschaft& e, bool& geraten) {
         throw KartenFehler(e.name + " in Zeile " + std::to_string(e.zeile) +
                            " enthält ein Nullzeichen");
     // Line breaks come as CRLF from quoted-printable; the address book keeps LF.
-    std::string aus;
-    aus.reserve(text->size());
+    speicher.clear();
+    speicher.reserve(text->size());
     for (std::size_t i = 0; i < text->size(); ++i)
         if (!((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n'))
-            aus += (*text)[i];
-    return aus;
+            speicher += (*text)[i];
+    return speicher;
 }
 
 void entschluesselnAnhaengen(std::string& aus, std::string_view w) {
@@ -317,15 +325,16 @@ std::string entschluesselt(std::string_view w) {
     return aus;
 }
 
-// The first `anzahl` components of a structured value (N, ADR), split at unescaped ';'; the
-// rest is not used. From 3.0 on an unescaped ',' separates several values of one component;
-// they are joined with trenner.
-std::vector<std::string> komponenten(std::string_view w, bool listen, std::string_view trenner,
-                                     std::size_t anzahl) {
-    std::vector<std::string> teile(1);
+// The components of a structured value (N, ADR), split at unescaped ';', each into its target
+// (none: not used); what follows the last target is not read. From 3.0 on an unescaped ','
+// separates several values of one component; they are joined with trenner.
+void komponenten(std::string_view w, bool listen, std::string_view trenner,
+                 std::initializer_list<std::string*> ziele) {
+    auto ziel = ziele.begin();
     std::size_t anfang = 0;
     auto abschliessen = [&](std::size_t ende) {
-        entschluesselnAnhaengen(teile.back(), w.substr(anfang, ende - anfang));
+        if (*ziel)
+            entschluesselnAnhaengen(**ziel, w.substr(anfang, ende - anfang));
         anfang = ende + 1;
     };
     for (std::size_t i = 0; i < w.size(); ++i) {
@@ -333,20 +342,15 @@ std::vector<std::string> komponenten(std::string_view w, bool listen, std::strin
             ++i;
         } else if (w[i] == ';') {
             abschliessen(i);
-            if (teile.size() == anzahl)
-                return teile;
-            teile.emplace_back();
+            if (++ziel == ziele.end())
+                return;
         } else if (w[i] == ',' && listen) {
             abschliessen(i);
-            teile.back() += trenner;
+            if (*ziel)
+                (*ziel)->append(trenner);
         }
     }
     abschliessen(w.size());
-    return teile;
-}
-
-std::string teil(const std::vector<std::string>& k, std::size_t i) {
-    return i < k.size() ? k[i] : std::string();
 }
 
 struct Karte {
@@ -391,24 +395,25 @@ Eintrag eintragAus(const Karte& karte, bool& geraten) {
         throw KartenFehler("Karte ohne Namen (weder N noch FN)");
 
     Eintrag eintrag;
+    std::string speicher;
     if (karte.n) {
-        const auto k = komponenten(dekodiert(*karte.n, geraten), karte.listen, " ", 3);
-        eintrag.nachname = teil(k, 0);
-        eintrag.vorname = teil(k, 1);
-        if (const std::string weitere = teil(k, 2); !weitere.empty())
-            eintrag.vorname += (eintrag.vorname.empty() ? "" : " ") + weitere;
+        std::string weitere;
+        komponenten(dekodiert(*karte.n, geraten, speicher), karte.listen, " ",
+                    {&eintrag.nachname, &eintrag.vorname, &weitere});
+        if (!weitere.empty())
+            eintrag.vorname.append(eintrag.vorname.empty() ? "" : " ").append(weitere);
     }
     if (karte.fn && eintrag.nachname.empty() && eintrag.vorname.empty())
-        eintrag.nachname = entschluesselt(dekodiert(*karte.fn, geraten));
+        eintrag.nachname = entschluesselt(dekodiert(*karte.fn, geraten, speicher));
     if (karte.adr) {
-        const auto k = komponenten(dekodiert(*karte.adr, geraten), karte.listen, ", ", 6);
-        eintrag.strasse = teil(k, 2);
-        const std::string ort = teil(k, 3);
-        const std::string plz(ohneRand(teil(k, 5)));
+        std::string ort, plz;
+        komponenten(dekodiert(*karte.adr, geraten, speicher), karte.listen, ", ",
+                    {nullptr, nullptr, &eintrag.strasse, &ort, nullptr, &plz});
+        plz = std::string(ohneRand(plz));
         eintrag.wohnort = plz.empty() ? ort : ort.empty() ? plz : plz + " " + ort;
     }
     if (karte.email)
-        eintrag.email = entschluesselt(dekodiert(*karte.email, geraten));
+        eintrag.email = entschluesselt(dekodiert(*karte.email, geraten, speicher));
     return eintrag;
 }
 
@@ -564,8 +569,10 @@ void vcardLesen(std::string_view inhalt, Leser& leser) {
             karte.reset();
         } else if (tiefe == 0 && t && gleichOhneFall(t->name, "UID")) {
             bool geraten = false;
+            std::string speicher;
             try {
-                karte->uid = ohneRand(entschluesselt(dekodiert(Eigenschaft(nummer, *t), geraten)));
+                karte->uid = ohneRand(
+                    entschluesselt(dekodiert(Eigenschaft(nummer, *t), geraten, speicher)));
             } catch (const KartenFehler&) {
                 // An unreadable UID is none; the card is still taken.
             }
