@@ -605,18 +605,28 @@ void vcardLesen(std::string_view inhalt, Leser& leser) {
 namespace {
 
 void maskiertAnhaengen(std::string& aus, std::string_view w) {
-    for (std::size_t i = 0; i < w.size(); ++i) {
-        const char c = w[i];
+    auto besonders = [](char c) {
+        return c == '\\' || c == ';' || c == ',' || c == '\r' || c == '\n';
+    };
+    for (std::size_t i = 0; i < w.size();) {
+        // Most values have nothing to escape: runs between the few special characters go in
+        // whole.
+        std::size_t ende = i;
+        while (ende < w.size() && !besonders(w[ende]))
+            ++ende;
+        aus.append(w.substr(i, ende - i));
+        if (ende == w.size())
+            break;
+        const char c = w[ende];
         if (c == '\\' || c == ';' || c == ',') {
             aus += '\\';
             aus += c;
-        } else if (c == '\r' && i + 1 < w.size() && w[i + 1] == '\n') {
+        } else if (c == '\r' && ende + 1 < w.size() && w[ende + 1] == '\n') {
             // CRLF is one line break
-        } else if (c == '\n' || c == '\r') {
-            aus += "\\n";
         } else {
-            aus += c;
+            aus += "\\n";
         }
+        i = ende + 1;
     }
 }
 
