@@ -7,7 +7,7 @@
 #include "Unit1.h"
 #include "ergebnisfenster.h"
 #include "fehlerschutz.h"
-#include "fensterzugang.h"
+#include "module.h"
 #include "qthauptfenster.h"
 #include "uhr.h"
 #include "zeittrenner.h"

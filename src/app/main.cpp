@@ -5,46 +5,63 @@
 
 #include "befehlsfehler.h"
 #include "befehlszeile.h"
-#include "fensterzugang.h"
+#include "module.h"
 
 namespace {
 
-// The window and the menu's result dialog come from a module loaded when one is to be shown;
-// every other call runs without Qt, which would cost each call more time to load than a small
-// import takes.
-class GeladeneOberflaeche : public befehle::Oberflaeche {
+// A module of the program, loaded when one of its functions is first asked for. Found beside
+// the program in the build tree and in the library folder when installed (the program's
+// RUNPATH). Never unloaded: Qt does not expect that.
+class Modul {
   public:
-    explicit GeladeneOberflaeche(char* programm) : programm_(programm) {}
+    Modul(const char* name, const char* wozu) : name_(name), wozu_(wozu) {}
 
-    int fenster(const std::string& datenbank) override {
-        return funktion<FensterZeigen>(FensterZeigenName)(programm_, datenbank.c_str());
-    }
-
-    void ergebnisZeigen(const std::string& titel, const std::string& text,
-                        bool fehler) override {
-        funktion<ErgebnisZeigen>(ErgebnisZeigenName)(programm_, titel.c_str(), text.c_str(),
-                                                     fehler);
-    }
-
-  private:
     template <class F>
     F* funktion(const char* name) {
-        // Found beside the program in the build tree and in the library folder when installed
-        // (the program's RUNPATH). Never unloaded: Qt does not expect that.
         if (!modul_)
-            modul_ = ::dlopen(FensterModul, RTLD_NOW | RTLD_LOCAL);
+            modul_ = ::dlopen(name_, RTLD_NOW | RTLD_LOCAL);
         void* f = modul_ ? ::dlsym(modul_, name) : nullptr;
         if (!f) {
             const char* grund = ::dlerror();
-            throw BefehlsFehler("Das Fenster kann nicht geöffnet werden: " +
-                                std::string(FensterModul) + " lässt sich nicht laden (" +
+            throw BefehlsFehler(std::string(wozu_) + ": " + name_ + " lässt sich nicht laden (" +
                                 (grund ? grund : name) + ").");
         }
         return reinterpret_cast<F*>(f);
     }
 
-    char* programm_;
+  private:
+    const char* name_;
+    const char* wozu_;  // the German line's start when it cannot be loaded
     void* modul_ = nullptr;
+};
+
+// The window, the menu's result dialog and the sync come from modules loaded when they are
+// needed: every other call runs without Qt and the network libraries, which would cost each
+// call more time to load than a small export takes.
+class GeladeneOberflaeche : public befehle::Oberflaeche {
+  public:
+    explicit GeladeneOberflaeche(char* programm) : programm_(programm) {}
+
+    int fenster(const std::string& datenbank) override {
+        return fenster_.funktion<FensterZeigen>(FensterZeigenName)(programm_, datenbank.c_str());
+    }
+
+    void ergebnisZeigen(const std::string& titel, const std::string& text,
+                        bool fehler) override {
+        fenster_.funktion<ErgebnisZeigen>(ErgebnisZeigenName)(programm_, titel.c_str(),
+                                                              text.c_str(), fehler);
+    }
+
+    std::vector<std::string> abgleichen(const abgleich::Auftrag& auftrag) override {
+        std::vector<std::string> bericht;
+        abgleich_.funktion<Abgleichen>(AbgleichenName)(&auftrag, &bericht);
+        return bericht;
+    }
+
+  private:
+    char* programm_;
+    Modul fenster_{FensterModul, "Das Fenster kann nicht geöffnet werden"};
+    Modul abgleich_{AbgleichModul, "Der Abgleich kann nicht beginnen"};
 };
 
 }  // namespace

@@ -507,7 +507,7 @@ Status exportieren(const Auftrag& auftrag, Oberflaeche&) {
     return Erledigt;
 }
 
-Status abgleichen(const Auftrag& auftrag, Oberflaeche&) {
+Status abgleichen(const Auftrag& auftrag, Oberflaeche& oberflaeche) {
     abgleich::Auftrag a;
     a.datei = dateiOderStandard(auftrag);
     a.url = auftrag.wert;
@@ -524,15 +524,15 @@ Status abgleichen(const Auftrag& auftrag, Oberflaeche&) {
         if (gezeigt)
             std::fputs("\r\033[K", stderr);
     };
-    abgleich::Ergebnis ergebnis;
+    std::vector<std::string> bericht;
     try {
-        ergebnis = abgleich::abgleichen(a);
+        bericht = oberflaeche.abgleichen(a);
     } catch (...) {
         fertig();
         throw;
     }
     fertig();
-    for (const std::string& zeile : abgleich::berichtZeilen(ergebnis))
+    for (const std::string& zeile : bericht)
         std::fputs((austausch::sichtbar(zeile) + "\n").c_str(), stdout);
     return Erledigt;
 }
@@ -545,7 +545,7 @@ Status menueAbgleich(const Auftrag&, Oberflaeche& oberflaeche) {
     std::string text;
     Status status = Erledigt;
     try {
-        for (const std::string& zeile : abgleich::berichtZeilen(abgleich::abgleichen(a)))
+        for (const std::string& zeile : oberflaeche.abgleichen(a))
             text += austausch::sichtbar(zeile) + "\n";
     } catch (...) {
         // From the menu nobody reads standard error: every failure goes into the dialog.

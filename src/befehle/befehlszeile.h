@@ -4,16 +4,21 @@
 #include <string>
 #include <vector>
 
+#include "abgleich.h"
+
 // The command line: which calls there are, their help, reading a call and running it. No Qt:
-// what needs the toolkit (the window, a dialog) the program hands in as an Oberflaeche.
+// what needs the toolkit (the window, a dialog) the program hands in as an Oberflaeche, and the
+// sync with it, whose network libraries only a sync needs.
 namespace befehle {
 
 // Everything asked was done; something failed; the call itself was wrong.
 enum Status : int { Erledigt = 0, Fehler = 1, FalscherAufruf = 2 };
 
-// What only the program with its toolkit can do.
+// What only the program with its toolkit (or its network libraries) can do.
 class Oberflaeche {
   public:
+    // abgleich::abgleichen, and the report's lines (abgleich::berichtZeilen).
+    virtual std::vector<std::string> abgleichen(const abgleich::Auftrag& auftrag) = 0;
     virtual ~Oberflaeche() = default;
     // Shows the window over `datenbank` (the name SQLite opens) until it is closed; returns
     // the exit status.
