@@ -1,12 +1,15 @@
 #include "http.h"
 
 #include <curl/curl.h>
+#include <glib.h>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "schluesselbund.h"
@@ -60,6 +63,30 @@ size_t kopfLesen(char* daten, size_t groesse, size_t anzahl, void* ziel) {
         a->etag = anfang == std::string::npos ? "" : wert.substr(anfang, ende - anfang + 1);
     }
     return groesse * anzahl;
+}
+
+// curl's account of a request it sends: the Basic credentials in it name the login curl took
+// from ~/.netrc, which the keyring is asked for when the server refuses what .netrc gave. The
+// password beside it is wiped at once.
+int anmeldungLesen(CURL*, curl_infotype art, char* daten, size_t groesse, void* ziel) {
+    if (art != CURLINFO_HEADER_OUT)
+        return 0;
+    const std::string_view kopf(daten, groesse);
+    constexpr std::string_view Basic = "\r\nAuthorization: Basic ";
+    const auto anfang = kopf.find(Basic);
+    if (anfang == std::string_view::npos)
+        return 0;
+    const auto wert = kopf.substr(anfang + Basic.size());
+    std::string kodiert(wert.substr(0, wert.find("\r\n")));
+    gsize laenge = 0;
+    guchar* klar = g_base64_decode(kodiert.c_str(), &laenge);
+    vergessen(kodiert);
+    const std::string_view paar(reinterpret_cast<const char*>(klar), laenge);
+    if (const auto trenner = paar.find(':'); trenner != std::string_view::npos)
+        *static_cast<std::string*>(ziel) = paar.substr(0, trenner);
+    explicit_bzero(klar, laenge);
+    g_free(klar);
+    return 0;
 }
 
 // A .netrc others can read is refused, as ssh refuses such keys: the passwords in it are no
@@ -130,13 +157,19 @@ void Verbindung::einrichten(CURL* c, const Anfrage& a, Antwort& antwort, void*& 
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    const std::string benutzer = benutzerAus(a.url);
     if (!passwort_.empty()) {
-        const std::string benutzer = benutzerAus(a.url);
-        curl_easy_setopt(c, CURLOPT_USERNAME, benutzer.c_str());
+        // curl copies both.
+        curl_easy_setopt(c, CURLOPT_USERNAME, benutzer.empty() ? benutzer_.c_str() : benutzer.c_str());
         curl_easy_setopt(c, CURLOPT_PASSWORD, passwort_.c_str());
     } else if (!netrc_.empty()) {
         curl_easy_setopt(c, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
         curl_easy_setopt(c, CURLOPT_NETRC_FILE, netrc_.c_str());
+        if (benutzer.empty() && benutzer_.empty()) {
+            curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, anmeldungLesen);
+            curl_easy_setopt(c, CURLOPT_DEBUGDATA, &benutzer_);
+            curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+        }
     }
     curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, a.methode.c_str());
     if (a.methode == "GET") {
@@ -187,8 +220,11 @@ bool Verbindung::schluesselbundFragen(const std::string& url) {
     if (std::exchange(schluesselbundGefragt_, true))
         return false;
     const Url u = zerlegen(url);
+    std::string benutzer = teil(u.get(), CURLUPART_USER, CURLU_URLDECODE);
+    if (benutzer.empty())
+        benutzer = benutzer_;
     passwort_ = schluesselbundPasswort(teil(u.get(), CURLUPART_SCHEME), teil(u.get(), CURLUPART_HOST),
-                                       teil(u.get(), CURLUPART_USER, CURLU_URLDECODE));
+                                       benutzer);
     return !passwort_.empty();
 }
 

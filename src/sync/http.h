@@ -32,8 +32,8 @@ struct Antwort {
 // One connection to a CardDAV server, kept open across requests. TLS is verified against the
 // system's certificates; plain http:// only to this machine. The user name comes from the URL
 // or ~/.netrc, the password from ~/.netrc or, when the server refuses what that gives (no entry
-// there), from the desktop's keyring for the URL's user: kept in memory only while the
-// connection lasts, never printed.
+// there, or a login without password), from the desktop's keyring for that user: kept in memory
+// only while the connection lasts, never printed.
 class Verbindung {
   public:
     Verbindung();
@@ -53,8 +53,6 @@ class Verbindung {
     void anfragen(const std::vector<Anfrage>& anfragen, std::size_t gleichzeitig,
                   const std::function<void(std::size_t, Antwort&&)>& fertig);
 
-    // The user name curl authenticated as, for the report and the state; empty when none.
-    std::string benutzer() const { return benutzer_; }
 
   private:
     // Sets `c` up for the request; the header list it returns must outlive the transfer.
@@ -70,6 +68,7 @@ class Verbindung {
     std::string passwort_;        // from the keyring; empty: ~/.netrc's
     bool schluesselbundGefragt_ = false;
     std::string netrc_;
+    // Whom the server was asked as: the URL's user, else the login curl took from ~/.netrc.
     std::string benutzer_;
 };
 

@@ -598,32 +598,50 @@ TEST(AbgleichAufruf, BerichtFehlerUndRueckgabewerte) {
     EXPECT_NE(l.fehler.find("chmod 600"), std::string::npos) << l.fehler;
 }
 
-// Without an entry in ~/.netrc the password comes from the desktop's keyring: a real
-// gnome-keyring on a session bus of its own, unlocked, holding what secret-tool put there.
+// Without a password in ~/.netrc the password comes from the desktop's keyring, for the user
+// the URL names or, without one there, the login ~/.netrc gives: a real gnome-keyring on a
+// session bus of its own, unlocked, holding what secret-tool put there.
 TEST(AbgleichAufruf, DasPasswortKommtAusDemSchluesselbund) {
+    struct Fall {
+        const char* name;
+        bool benutzerInDerAdresse;
+        std::string netrc, imSchluesselbund;
+        int status;
+    };
+    const Fall faelle[] = {
+        {"Benutzer in der Adresse", true, "", "bertpw", 0},
+        {"nichts im Schlüsselbund", true, "", "", 1},
+        {"Benutzer nur in .netrc, ohne Passwort", false, "machine 127.0.0.1 login bert\n",
+         "bertpw", 0},
+    };
     TempVerzeichnis ordner;
-    const std::string url = abgleich::mitBenutzer(server->sammlung("schluessel", "bert"), "bert");
     const std::string skript =
         "printf %s testpw | gnome-keyring-daemon --unlock --components=secrets >/dev/null\n"
         "[ -z \"$3\" ] || printf %s \"$3\" | secret-tool store --label='Adressen' protocol http "
         "server 127.0.0.1 user bert\n"
         "exec \"$0\" --sync \"$1\" \"$2\"\n";
-    for (const std::string passwort : {"bertpw", ""}) {
-        SCOPED_TRACE(passwort);
+    int n = 0;
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        const std::string sammlung = server->sammlung("schluessel" + std::to_string(++n), "bert");
+        const std::string url =
+            fall.benutzerInDerAdresse ? abgleich::mitBenutzer(sammlung, "bert") : sammlung;
         TempVerzeichnis heim;
         ::chmod(heim.datei("").c_str(), 0700);
-        const std::string datei = ordner.datei("buch" + passwort + ".db");
+        if (!fall.netrc.empty()) {
+            testhilfen::dateiSchreiben(heim.datei(".netrc"), fall.netrc);
+            ::chmod(heim.datei(".netrc").c_str(), 0600);
+        }
+        const std::string datei = ordner.datei("buch" + std::to_string(n) + ".db");
         testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey, Drei);
         const Lauf l = ausfuehren({"dbus-run-session", "--", "sh", "-c", skript, ADRESSEN_PROGRAMM,
-                                   url, datei, passwort},
+                                   url, datei, fall.imSchluesselbund},
                                   {}, heim.datei(""));
-        if (passwort.empty()) {
-            EXPECT_EQ(l.status, 1);
-            EXPECT_NE(l.fehler.find("abgelehnt (401)"), std::string::npos) << l.fehler;
-        } else {
-            EXPECT_EQ(l.status, 0) << l.fehler;
+        EXPECT_EQ(l.status, fall.status) << l.fehler;
+        if (fall.status == 0)
             EXPECT_NE(l.aus.find("zum Server: 3 neu"), std::string::npos) << l.aus;
-        }
+        else
+            EXPECT_NE(l.fehler.find("abgelehnt (401)"), std::string::npos) << l.fehler;
         for (const std::string& text : {l.aus, l.fehler, testhilfen::dateiLesen(datei)})
             EXPECT_EQ(text.find("bertpw"), std::string::npos);
     }
