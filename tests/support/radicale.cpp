@@ -39,7 +39,7 @@ int freierPort() {
 
 }  // namespace
 
-Radicale::Radicale() : port_(freierPort()) {
+Radicale::Radicale(bool anfragenProtokollieren) : port_(freierPort()) {
     const std::string users = ordner_.datei("users");
     for (const std::string& benutzer :
          {"-c '" + users + "' anna geheim", "'" + users + "' bert bertpw"}) {
@@ -52,7 +52,8 @@ Radicale::Radicale() : port_(freierPort()) {
                                    "\n[auth]\ntype = htpasswd\nhtpasswd_filename = " + users +
                                    "\nhtpasswd_encryption = bcrypt\n[rights]\ntype = owner_only\n"
                                    "[storage]\nfilesystem_folder = " +
-                                   ordner_.datei("sammlungen") + "\n[logging]\nlevel = warning\n");
+                                   ordner_.datei("sammlungen") + "\n[logging]\nlevel = " +
+                                   (anfragenProtokollieren ? "info" : "warning") + "\n");
     fs::create_directory(ordner_.datei("heim"));
     testhilfen::dateiSchreiben(ordner_.datei("heim/.netrc"),
                                "machine 127.0.0.1 login anna password geheim\n"

@@ -14,10 +14,11 @@ namespace testhilfen {
 
 // Radicale on a free port of 127.0.0.1, configured in a temporary folder, with the users anna
 // (password geheim) and bert (bertpw) in a bcrypt htpasswd, and a HOME whose .netrc holds both
-// passwords, as a user would set it up: the process's HOME is set to it.
+// passwords, as a user would set it up: the process's HOME is set to it. With
+// `anfragenProtokollieren` its log (ordner().datei("log")) names every request it receives.
 class Radicale {
   public:
-    Radicale();
+    explicit Radicale(bool anfragenProtokollieren = false);
     ~Radicale();
     Radicale(const Radicale&) = delete;
     Radicale& operator=(const Radicale&) = delete;
