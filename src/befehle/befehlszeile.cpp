@@ -150,7 +150,7 @@ const char* const Nachwort =
     "    chmod 600 ~/.netrc\n"
     "  Der Benutzer kann statt in der URL auch dort stehen. Ohne Eintrag dort\n"
     "  kommt das Passwort aus dem Schlüsselbund der Arbeitsumgebung, für den\n"
-    "  Benutzer aus der URL:\n"
+    "  Benutzer aus der URL oder aus ~/.netrc (eine Zeile ohne password):\n"
     "    secret-tool store --label=Adressen protocol https \\\n"
     "      server cloud.example.de user anna\n"
     "  Verschlüsselt wird immer (https://, Zertifikate des Systems); http:// nur\n"

@@ -60,7 +60,8 @@ class Verbindung {
     // The answer once the transfer ended.
     void abschliessen(CURL* c, const std::string& url, Antwort& antwort);
     Antwort ausfuehren(const Anfrage& a);
-    // After a 401: whether the keyring has a password for the URL's user to try instead.
+    // After a 401: whether the keyring has a password to try instead, for the URL's user or
+    // the login ~/.netrc gave.
     bool schluesselbundFragen(const std::string& url);
 
     CURL* curl_;
