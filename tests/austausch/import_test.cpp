@@ -334,6 +334,28 @@ TEST_P(ImportTest, ExportInDerselbenOrdnungWieSortiert) {
     EXPECT_EQ(nummern, (std::vector<std::string>{"0", "2", "10", "-5", "1000000000000000000"}));
 }
 
+// A book that cannot be written is still exported: the entries go out without the UIDs that
+// could not be stored, the result says so, and the book stays as it was.
+TEST_P(ImportTest, ExportEinesSchreibgeschuetztenBuchs) {
+    erzeuge({{"1", "Anna", "", "", "", "", ""}, {"2", "Bert", "", "", "", "", ""}});
+    const std::string ziel = ordner.datei("aus.csv");
+    {
+        SQLite3Connection db;
+        db.setDatabaseName(datei);
+        db.execute("PRAGMA query_only = ON");
+        const Export e = exportieren(db, ziel, Format::Csv, false, 0600);
+        EXPECT_EQ(e.anzahl, 2u);
+        EXPECT_TRUE(e.ohneUid);
+    }
+    const Gelesen zurueck = csvLesen(lesen(ziel));
+    ASSERT_EQ(zurueck.datensaetze.size(), 2u);
+    for (const Datensatz& d : zurueck.datensaetze)
+        EXPECT_EQ(d.uid, "") << d.eintrag.nummer;
+    EXPECT_EQ(testhilfen::abfrage(datei, "SELECT count(*) FROM sqlite_master WHERE name = "
+                                         "'Kontaktdaten'"),
+              (std::vector<std::vector<std::string>>{{"0"}}));
+}
+
 // Each number with its UID, as the file holds them.
 std::map<std::string, std::string> kennungen(const std::string& datei) {
     std::map<std::string, std::string> k;
