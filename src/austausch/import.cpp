@@ -211,6 +211,7 @@ class Importeur : public Leser {
           eigeneNummernErlaubt_(eigeneNummernErlaubt),
           behalten_(behalten),
           gleich_(db, Anweisungen::GleicherEintrag.sql),
+          gleichMitZeilen_(db, Anweisungen::GleicherEintragMitEigenschaften.sql),
           kontakte_(db) {
         // Only the keys and rowids of the rows already there are kept; a record whose key
         // matches is compared with those rows by rowid, so that a large address book is neither
@@ -293,18 +294,22 @@ class Importeur : public Leser {
         // texts, so that equal entries are each met once.
         bool uebernehmen = false;
         std::optional<std::string> nummer;
+        Vorbereitet& abfrage = d.eigenschaften.empty() ? gleich_ : gleichMitZeilen_;
         auto* frueher = schluessel_.suchen(k, [&](const auto& p) {
-            gleich_.binden(1, p.rowid());
+            abfrage.binden(1, p.rowid());
             for (std::size_t i = 0; i < t.size(); ++i)
-                gleich_.binden(static_cast<int>(i) + 2, t[i]);
-            const bool gleich = gleich_.schritt();
-            if (gleich)
-                nummer = gleich_.text(0);
-            gleich_.zuruecksetzen();
+                abfrage.binden(static_cast<int>(i) + 2, t[i]);
+            const bool gleich = abfrage.schritt();
+            std::string da;
+            if (gleich) {
+                nummer = abfrage.text(0);
+                if (!d.eigenschaften.empty())
+                    da = abfrage.text(1);
+            }
+            abfrage.zuruecksetzen();
             if (!gleich)
                 return false;
             if (!d.eigenschaften.empty()) {
-                const std::string da = kontakte_.eigenschaftenVon(p.rowid());
                 uebernehmen = da.empty() && p.zeile() == 0;
                 if (!uebernehmen && da != d.eigenschaften)
                     return false;
@@ -397,7 +402,9 @@ class Importeur : public Leser {
     bool eigeneNummernErlaubt_;
     std::size_t behalten_;
     bool eigeneDatei_ = false;
-    Vorbereitet gleich_;  // by position: the rowid, then the content texts in table order
+    // By position: the rowid, then the content texts in table order.
+    Vorbereitet gleich_;
+    Vorbereitet gleichMitZeilen_;
     Schluesseltabelle schluessel_;
     std::vector<std::int64_t> nummern_;  // sorted: a third of a hash set's memory
     std::vector<std::int64_t> genommenAufsteigend_;

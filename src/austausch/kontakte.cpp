@@ -14,7 +14,6 @@ namespace austausch {
 Kontaktschreiber::Kontaktschreiber(SQLite3Connection& db)
     : db_(db),
       mitUid_(db, Anweisungen::EintragMitUid.sql),
-      eigenschaftenVon_(db, Anweisungen::EigenschaftenVon.sql),
       aktualisieren_(db, Anweisungen::EintragAktualisieren.sql),
       eigenschaftenSetzen_(db, Anweisungen::EigenschaftenSetzen.sql),
       kontaktdaten_(db, Anweisungen::KontaktdatenEintragen.sql),
@@ -38,15 +37,6 @@ const Kontaktschreiber::Vorhanden* Kontaktschreiber::mitUid(std::string_view uid
     }
     mitUid_.zuruecksetzen();
     return v;
-}
-
-std::string Kontaktschreiber::eigenschaftenVon(std::int64_t rowid) {
-    eigenschaftenVon_.binden(1, rowid);
-    std::string e;
-    if (eigenschaftenVon_.schritt())
-        e = eigenschaftenVon_.text(0);
-    eigenschaftenVon_.zuruecksetzen();
-    return e;
 }
 
 void Kontaktschreiber::aktualisieren(std::int64_t rowid, const Eintrag& e, std::string_view datum) {

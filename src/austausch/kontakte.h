@@ -75,7 +75,6 @@ class Kontaktschreiber {
     };
     // The entry with that UID, valid until the next call; none: nullptr.
     const Vorhanden* mitUid(std::string_view uid);
-    std::string eigenschaftenVon(std::int64_t rowid);
     // The five texts and the stamp.
     void aktualisieren(std::int64_t rowid, const Eintrag& e, std::string_view datum);
     void eigenschaftenSetzen(std::int64_t rowid, std::string_view eigenschaften);
@@ -89,7 +88,6 @@ class Kontaktschreiber {
     SQLite3Connection& db_;
     Vorbereitet mitUid_;
     Vorhanden vorhanden_;  // reused: a re-import meets every entry by its UID
-    Vorbereitet eigenschaftenVon_;
     Vorbereitet aktualisieren_;
     Vorbereitet eigenschaftenSetzen_;
     Vorbereitet kontaktdaten_;

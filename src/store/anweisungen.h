@@ -220,9 +220,16 @@ constexpr std::string kontakteUebrige() {
     return uebrige(true);
 }
 
-constexpr std::string gleicherEintrag() {
-    return "SELECT ID FROM Namen WHERE rowid = :rowid AND " +
+constexpr std::string gleicherEintragMit(std::string spalten) {
+    return "SELECT " + spalten + " FROM Namen WHERE rowid = :rowid AND " +
            liestWie([](const Spaltenbeschreibung& b) { return b.parameter; }, inhalt);
+}
+constexpr std::string gleicherEintrag() {
+    return gleicherEintragMit("ID");
+}
+constexpr std::string gleicherEintragMitEigenschaften() {
+    return gleicherEintragMit(
+        "ID, (SELECT Eigenschaften FROM Kontaktdaten WHERE Nummer = +Namen.ID)");
 }
 
 constexpr std::string eintragMitUid() {
@@ -360,9 +367,6 @@ inline constexpr Anweisung EintragMitUid{FesterText<&erzeugt::eintragMitUid>::te
 // An entry brought up to date: every column but the number, the stamp last.
 inline constexpr Anweisung EintragAktualisieren{
     FesterText<&erzeugt::eintragAktualisieren>::text, 0};
-inline constexpr Anweisung EigenschaftenVon{
-    "SELECT Eigenschaften FROM Kontaktdaten WHERE Nummer = " ADRESSEN_NUMMER_VON_ROWID(":rowid"),
-    1};
 inline constexpr Anweisung EigenschaftenSetzen{
     "UPDATE Kontaktdaten SET Eigenschaften = :eigenschaften WHERE Nummer "
     "= " ADRESSEN_NUMMER_VON_ROWID(":rowid"),
@@ -417,6 +421,10 @@ inline constexpr const char* Rowid = ":rowid";
 // The number of the row with that rowid when its content columns read as the given texts
 // (NULL as ""): a lookup by rowid, not a scan of the table.
 inline constexpr Anweisung GleicherEintrag{FesterText<&erzeugt::gleicherEintrag>::text, 1};
+// The same with the entry's kept lines ("" when it has none), in one step where a record brings
+// lines of its own.
+inline constexpr Anweisung GleicherEintragMitEigenschaften{
+    FesterText<&erzeugt::gleicherEintragMitEigenschaften>::text, 2};
 
 // Searches. Positions count characters.
 inline constexpr Anweisung SucheName{"SELECT * FROM Namen WHERE Nachname LIKE :muster", Spalten};
