@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -9,17 +10,40 @@
 
 namespace {
 
-// A module of the program, loaded when one of its functions is first asked for. Found beside
-// the program in the build tree and in the library folder when installed (the program's
-// RUNPATH). Never unloaded: Qt does not expect that.
+// The folder the program itself lies in.
+std::string programmOrdner() {
+    std::string pfad(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", pfad.data(), pfad.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= pfad.size())
+        return ".";
+    pfad.resize(static_cast<std::size_t>(n));
+    return pfad.substr(0, pfad.rfind('/'));
+}
+
+// A module of the program, loaded when one of its functions is first asked for: beside the
+// program in the build tree, in the library folder when installed. By its full path, since the
+// search path of dlopen follows whoever calls it (under the sanitizers, their runtime). Never
+// unloaded: Qt does not expect that.
 class Modul {
   public:
     Modul(const char* name, const char* wozu) : name_(name), wozu_(wozu) {}
 
     template <class F>
     F* funktion(const char* name) {
-        if (!modul_)
-            modul_ = ::dlopen(name_, RTLD_NOW | RTLD_LOCAL);
+        if (!modul_) {
+            const std::string ordner = programmOrdner();
+            bool gefunden = false;
+            for (const std::string& pfad : {ordner + "/" + name_,
+                                            ordner + "/" ADRESSEN_MODULORDNER "/" + name_})
+                if (::access(pfad.c_str(), F_OK) == 0) {
+                    gefunden = true;
+                    modul_ = ::dlopen(pfad.c_str(), RTLD_NOW | RTLD_LOCAL);
+                    break;
+                }
+            if (!gefunden)
+                throw BefehlsFehler(std::string(wozu_) + ": " + name_ +
+                                    " lässt sich nicht laden (nicht gefunden).");
+        }
         void* f = modul_ ? ::dlsym(modul_, name) : nullptr;
         if (!f) {
             const char* grund = ::dlerror();
