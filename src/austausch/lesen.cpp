@@ -45,7 +45,8 @@ Quelltext::Quelltext(std::size_t platz) : platz_(platz) {
 
 Quelltext& Quelltext::operator=(Quelltext&& anderer) noexcept {
     if (this != &anderer) {
-        this->~Quelltext();
+        if (daten_)
+            ::munmap(daten_, platz_);
         daten_ = std::exchange(anderer.daten_, nullptr);
         platz_ = std::exchange(anderer.platz_, 0);
         laenge_ = std::exchange(anderer.laenge_, 0);
