@@ -1,12 +1,17 @@
 // The sync beside vdirsyncer on the same local Radicale: wall-clock time of the first download,
 // of a sync with nothing changed and (with --hochladen) of the first upload.
 //
-//   adressen-sync-bench [--anzahl N]... [--hochladen]
+//   adressen-sync-bench [--anzahl N]... [--hochladen [--gleichzeitig]]
+//
+// With --gleichzeitig both uploads run at the same time, each with a Radicale of its own and
+// both pinned to one CPU of their own: Radicale's PUTs slow down as a collection grows, and one
+// upload after the other does not fit into a working day at 10,000.
 //
 // Without --anzahl: 2,000 and 10,000 contacts. The server's cards for the downloads are written
 // straight into Radicale's folder (a phone's cards with TEL, ORG, NOTE, UID), so that filling
 // it does not take the upload's time.
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +73,59 @@ std::string karte(const testhilfen::Zeile& z, std::size_t i) {
            "NOTE:Kennengelernt auf der Messe in Leipzig\r\nEND:VCARD\r\n";
 }
 
+// Runs `tun` in a child pinned to CPU `kern`; the returned pipe yields its result, a double.
+int gepinnt(int kern, const std::function<double()>& tun, pid_t& pid) {
+    int rohr[2];
+    if (::pipe(rohr) != 0) {
+        std::perror("pipe");
+        std::exit(1);
+    }
+    pid = ::fork();
+    if (pid == 0) {
+        ::close(rohr[0]);
+        cpu_set_t menge;
+        CPU_ZERO(&menge);
+        CPU_SET(kern, &menge);
+        if (::sched_setaffinity(0, sizeof menge, &menge) != 0)
+            ::_exit(125);
+        double t = 0;
+        try {
+            t = tun();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            ::_exit(124);
+        }
+        ::_exit(::write(rohr[1], &t, sizeof t) == sizeof t ? 0 : 126);
+    }
+    ::close(rohr[1]);
+    return rohr[0];
+}
+
+double ergebnis(int rohr, pid_t pid) {
+    double t = 0;
+    const bool gelesen = ::read(rohr, &t, sizeof t) == sizeof t;
+    ::close(rohr);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!gelesen || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "ein Hochladen endete mit %d\n", status);
+        std::exit(1);
+    }
+    return t;
+}
+
+// An upload counts only when every card arrived.
+void vollstaendig(const testhilfen::Radicale& s, const std::string& sammlung, std::size_t n) {
+    std::size_t karten = 0;
+    for (const auto& e : fs::directory_iterator(s.ablage("anna", sammlung)))
+        karten += e.is_regular_file() && e.path().filename().string()[0] != '.';
+    if (karten != n) {
+        std::fprintf(stderr, "%s: %zu von %zu Karten auf dem Server\n", sammlung.c_str(), karten,
+                     n);
+        std::exit(1);
+    }
+}
+
 struct Zeile {
     std::string was;
     double wir, vdirsyncer;
@@ -79,12 +137,15 @@ struct Zeile {
 int main(int argc, char** argv) {
     std::vector<std::size_t> groessen;
     bool hochladen = false;
+    bool gleichzeitig = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--anzahl" && i + 1 < argc)
             groessen.push_back(std::stoul(argv[++i]));
         else if (a == "--hochladen")
             hochladen = true;
+        else if (a == "--gleichzeitig")
+            gleichzeitig = true;
     }
     if (groessen.empty())
         groessen = {2000, 10000};
@@ -118,21 +179,45 @@ int main(int argc, char** argv) {
         tabelle.push_back({"erstes Herunterladen, " + anzahl, wirHolen, vHolen, 0.2});
         tabelle.push_back({"nichts geändert, " + anzahl, wirNichts, vNichts, 0.25});
         if (hochladen) {
-            const std::string leer1 = server.sammlung("hoch" + anzahl);
-            const std::string leer2 = server.sammlung("vhoch" + anzahl);
             const std::string voll = ordner.datei("hoch" + anzahl + ".db");
             generator::schreibeDatenbank(voll, testhilfen::Schema::IntegerPrimaryKey, n);
-            const double wirHoch = sekunden([&] { programm({"--sync", leer1, voll}); });
-            testhilfen::Vdirsyncer w(leer2);
             const std::vector<testhilfen::Zeile> z = generator::zeilen(n);
-            // vdirsyncer's first run only discovers; the cards go into the folder after it.
-            const double vHoch = sekunden([&] {
-                for (std::size_t i = 0; i < n; ++i)
-                    std::ofstream(w.karten() / ("kontakt-" + std::to_string(i) + ".vcf"),
-                                  std::ios::binary)
-                        << karte(z[i], i);
-                w.sync();
-            });
+            const auto wir = [&](testhilfen::Radicale& s) {
+                const std::string leer = s.sammlung("hoch" + anzahl);
+                const double t = sekunden([&] { programm({"--sync", leer, voll}); });
+                vollstaendig(s, "hoch" + anzahl, n);
+                return t;
+            };
+            const auto vdirsyncer = [&](testhilfen::Radicale& s) {
+                testhilfen::Vdirsyncer w(s.sammlung("vhoch" + anzahl));
+                // vdirsyncer's first run only discovers; the cards go into the folder after it.
+                const double t = sekunden([&] {
+                    for (std::size_t i = 0; i < n; ++i)
+                        std::ofstream(w.karten() / ("kontakt-" + std::to_string(i) + ".vcf"),
+                                      std::ios::binary)
+                            << karte(z[i], i);
+                    w.sync();
+                });
+                vollstaendig(s, "vhoch" + anzahl, n);
+                return t;
+            };
+            double wirHoch = 0, vHoch = 0;
+            if (gleichzeitig) {
+                const auto allein = [](const std::function<double(testhilfen::Radicale&)>& f) {
+                    return [f] {
+                        testhilfen::Radicale eigener;
+                        return f(eigener);
+                    };
+                };
+                pid_t p1 = -1, p2 = -1;
+                const int r1 = gepinnt(0, allein(wir), p1);
+                const int r2 = gepinnt(1, allein(vdirsyncer), p2);
+                wirHoch = ergebnis(r1, p1);
+                vHoch = ergebnis(r2, p2);
+            } else {
+                wirHoch = wir(server);
+                vHoch = vdirsyncer(server);
+            }
             tabelle.push_back({"erstes Hochladen, " + anzahl, wirHoch, vHoch, 1.0});
         }
     }
