@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,9 @@ namespace {
 
 // The folder the program itself lies in.
 std::string programmOrdner() {
-    std::string pfad(4096, '\0');
-    const ssize_t n = ::readlink("/proc/self/exe", pfad.data(), pfad.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= pfad.size())
-        return ".";
-    pfad.resize(static_cast<std::size_t>(n));
-    return pfad.substr(0, pfad.rfind('/'));
+    std::error_code fehler;
+    const std::filesystem::path pfad = std::filesystem::read_symlink("/proc/self/exe", fehler);
+    return fehler ? "." : pfad.parent_path().string();
 }
 
 // A module of the program, loaded when one of its functions is first asked for: beside the
