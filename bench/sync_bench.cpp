@@ -15,12 +15,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -54,10 +58,8 @@ void programm(const std::vector<std::string>& argumente) {
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "adressen --sync endete mit %d\n", status);
-        std::exit(1);
-    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("adressen --sync endete mit " + std::to_string(status));
 }
 
 std::string karte(const testhilfen::Zeile& z, std::size_t i) {
@@ -74,13 +76,14 @@ std::string karte(const testhilfen::Zeile& z, std::size_t i) {
 }
 
 // Runs `tun` in a child pinned to CPU `kern`; the returned pipe yields its result, a double.
+// A failure in the child unwinds there, so that the Radicale it started is stopped.
 int gepinnt(int kern, const std::function<double()>& tun, pid_t& pid) {
     int rohr[2];
-    if (::pipe(rohr) != 0) {
-        std::perror("pipe");
-        std::exit(1);
-    }
+    if (::pipe(rohr) != 0)
+        throw std::system_error(errno, std::generic_category(), "pipe");
     pid = ::fork();
+    if (pid < 0)
+        throw std::system_error(errno, std::generic_category(), "fork");
     if (pid == 0) {
         ::close(rohr[0]);
         cpu_set_t menge;
@@ -101,16 +104,15 @@ int gepinnt(int kern, const std::function<double()>& tun, pid_t& pid) {
     return rohr[0];
 }
 
-double ergebnis(int rohr, pid_t pid) {
+// The child's result once it has ended; none when it failed.
+std::optional<double> ergebnis(int rohr, pid_t pid) {
     double t = 0;
     const bool gelesen = ::read(rohr, &t, sizeof t) == sizeof t;
     ::close(rohr);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (!gelesen || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "ein Hochladen endete mit %d\n", status);
-        std::exit(1);
-    }
+    if (!gelesen || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
     return t;
 }
 
@@ -119,11 +121,9 @@ void vollstaendig(const testhilfen::Radicale& s, const std::string& sammlung, st
     std::size_t karten = 0;
     for (const auto& e : fs::directory_iterator(s.ablage("anna", sammlung)))
         karten += e.is_regular_file() && e.path().filename().string()[0] != '.';
-    if (karten != n) {
-        std::fprintf(stderr, "%s: %zu von %zu Karten auf dem Server\n", sammlung.c_str(), karten,
-                     n);
-        std::exit(1);
-    }
+    if (karten != n)
+        throw std::runtime_error(sammlung + ": " + std::to_string(karten) + " von " +
+                                 std::to_string(n) + " Karten auf dem Server");
 }
 
 struct Zeile {
@@ -134,7 +134,7 @@ struct Zeile {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     std::vector<std::size_t> groessen;
     bool hochladen = false;
     bool gleichzeitig = false;
@@ -212,8 +212,12 @@ int main(int argc, char** argv) {
                 pid_t p1 = -1, p2 = -1;
                 const int r1 = gepinnt(0, allein(wir), p1);
                 const int r2 = gepinnt(1, allein(vdirsyncer), p2);
-                wirHoch = ergebnis(r1, p1);
-                vHoch = ergebnis(r2, p2);
+                // Both are waited for before either failure is reported.
+                const std::optional<double> e1 = ergebnis(r1, p1), e2 = ergebnis(r2, p2);
+                if (!e1 || !e2)
+                    throw std::runtime_error("ein Hochladen ist gescheitert");
+                wirHoch = *e1;
+                vHoch = *e2;
             } else {
                 wirHoch = wir(server);
                 vHoch = vdirsyncer(server);
@@ -226,4 +230,7 @@ int main(int argc, char** argv) {
         std::printf("%-32s %10.2f s %10.2f s %8.3f %8.2f\n", z.was.c_str(), z.wir, z.vdirsyncer,
                     z.wir / z.vdirsyncer, z.ziel);
     return 0;
+} catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
 }
