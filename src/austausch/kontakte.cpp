@@ -96,14 +96,27 @@ Kontakt kontaktAus(const Vorbereitet& zeile) {
     return k;
 }
 
-// The first row of the statement, its one parameter bound to `wert`.
-std::optional<Kontakt> einer(Vorbereitet& zeilen, std::string_view wert) {
+Karte karteAus(const Vorbereitet& zeile) {
+    Eintrag e;
+    for (Spalte s : AlleSpalten)
+        e[s] = zeile.text(static_cast<int>(s));
+    return Karte(std::move(e), std::string(zeile.text(Anweisungen::Spalten)),
+                 std::string(zeile.text(Anweisungen::Spalten + 1)));
+}
+
+// The first row of the statement, its one parameter bound to `wert`, as `aus` makes it.
+template <class Aus>
+auto einer(Vorbereitet& zeilen, std::string_view wert, Aus aus) {
     zeilen.binden(1, wert);
-    std::optional<Kontakt> k;
+    std::optional<decltype(aus(zeilen))> k;
     if (zeilen.schritt())
-        k = kontaktAus(zeilen);
+        k = aus(zeilen);
     zeilen.zuruecksetzen();
     return k;
+}
+
+std::optional<Kontakt> einer(Vorbereitet& zeilen, std::string_view wert) {
+    return einer(zeilen, wert, kontaktAus);
 }
 
 std::optional<Kontakt> einer(SQLite3Connection& db, const Anweisung& anweisung,
@@ -132,13 +145,26 @@ std::optional<Kontakt> kontaktMitUid(SQLite3Connection& db, std::string_view uid
     return einer(db, Anweisungen::KontaktMitUid, uid);
 }
 
-std::vector<Kontakt> alleKontakte(SQLite3Connection& db) {
+namespace {
+
+template <class Aus>
+auto alle(SQLite3Connection& db, Aus aus) {
     eigeneTabellenSichern(db);
     Vorbereitet zeilen(db, Anweisungen::KontakteNachNummer.sql);
-    std::vector<Kontakt> alle;
+    std::vector<decltype(aus(zeilen))> alle;
     while (zeilen.schritt())
-        alle.push_back(kontaktAus(zeilen));
+        alle.push_back(aus(zeilen));
     return alle;
+}
+
+}  // namespace
+
+std::vector<Kontakt> alleKontakte(SQLite3Connection& db) {
+    return alle(db, kontaktAus);
+}
+
+std::vector<Karte> alleKarten(SQLite3Connection& db) {
+    return alle(db, karteAus);
 }
 
 Angewendet karteAnwenden(SQLite3Connection& db, std::string_view vcard,
@@ -185,23 +211,29 @@ std::string Kontaktsitzung::naechsteNummer() {
     return std::to_string(*naechste_);
 }
 
+std::optional<Karte> Kontaktsitzung::karteMitUid(std::string_view uid) {
+    return einer(mitUid_, uid, karteAus);
+}
+
+std::optional<Karte> Kontaktsitzung::karteMitNummer(std::string_view nummer) {
+    return einer(mitNummer_, nummer, karteAus);
+}
+
 Angewendet Kontaktsitzung::karteAnwenden(std::string_view vcard, const std::string& zeitstempel) {
-    Gelesen g = vcardLesen(vcard);
-    if (!g.uebersprungen.empty())
-        throw LeseFehler(g.uebersprungen.front().zeile, g.uebersprungen.front().grund);
-    if (g.datensaetze.size() != 1)
-        throw LeseFehler(0, "Erwartet wird genau eine Karte, die Datei hat " +
-                                std::to_string(g.datensaetze.size()));
-    const Datensatz& d = g.datensaetze.front();
+    return karteAnwenden(austausch::karteLesen(vcard), zeitstempel);
+}
+
+Angewendet Kontaktsitzung::karteAnwenden(const Karte& karte, const std::string& zeitstempel) {
+    const std::string eigenschaften = eigenschaftenVon(karte);
     Angewendet a;
-    if (!d.uid.empty()) {
-        if (auto v = schreiber_.mitUid(d.uid)) {
+    if (!karte.uid.empty()) {
+        if (auto v = schreiber_.mitUid(karte.uid)) {
             a.nummer = v->nummer;
-            a.uid = d.uid;
-            if (v->eintrag.gleicherInhalt(d.eintrag) && v->eigenschaften == d.eigenschaften)
+            a.uid = karte.uid;
+            if (v->eintrag.gleicherInhalt(karte.eintrag) && v->eigenschaften == eigenschaften)
                 return a;
-            schreiber_.aktualisieren(v->rowid, d.eintrag, zeitstempel);
-            schreiber_.eigenschaftenSetzen(v->rowid, d.eigenschaften);
+            schreiber_.aktualisieren(v->rowid, karte.eintrag, zeitstempel);
+            schreiber_.eigenschaftenSetzen(v->rowid, eigenschaften);
             a.was = Anwendung::Aktualisiert;
             return a;
         }
@@ -210,7 +242,7 @@ Angewendet Kontaktsitzung::karteAnwenden(std::string_view vcard, const std::stri
     // The entry and its identity are two rows: the caller's transaction gets both or neither.
     db_.execute(Anweisungen::KarteMerken);
     try {
-        schreiber_.hinzufuegen(a.nummer, d.eintrag, zeitstempel, d.uid, d.eigenschaften);
+        schreiber_.hinzufuegen(a.nummer, karte.eintrag, zeitstempel, karte.uid, eigenschaften);
     } catch (...) {
         try {
             db_.execute(Anweisungen::KarteVerwerfen);

@@ -8,6 +8,7 @@
 
 #include "eigenetabellen.h"
 #include "eintrag.h"
+#include "karte.h"
 #include "vorbereitet.h"
 
 class SQLite3Connection;
@@ -32,6 +33,9 @@ std::optional<Kontakt> kontaktMitNummer(SQLite3Connection& db, std::string_view 
 std::optional<Kontakt> kontaktMitUid(SQLite3Connection& db, std::string_view uid);
 // Ordered by number, as the export is.
 std::vector<Kontakt> alleKontakte(SQLite3Connection& db);
+// Every entry as its card, without writing it: its columns (number and stamp included), its UID
+// and the lines it kept; ordered by number.
+std::vector<Karte> alleKarten(SQLite3Connection& db);
 
 enum class Anwendung { Hinzugefuegt, Aktualisiert, Unveraendert };
 struct Angewendet {
@@ -109,11 +113,15 @@ class Kontaktsitzung {
     explicit Kontaktsitzung(SQLite3Connection& db);
 
     Angewendet karteAnwenden(std::string_view vcard, const std::string& zeitstempel);
+    // The card as it is, read once: the same without reading it again.
+    Angewendet karteAnwenden(const Karte& karte, const std::string& zeitstempel);
     bool kontaktLoeschen(std::string_view uid);
     bool uidUebernehmen(std::string_view nummer, std::string_view uid,
                         std::string_view eigenschaften);
     std::optional<Kontakt> kontaktMitUid(std::string_view uid);
     std::optional<Kontakt> kontaktMitNummer(std::string_view nummer);
+    std::optional<Karte> karteMitUid(std::string_view uid);
+    std::optional<Karte> karteMitNummer(std::string_view nummer);
 
   private:
     std::string naechsteNummer();

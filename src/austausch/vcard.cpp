@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "karte.h"
 #include "texthilfen.h"
 #include "zeichensatz.h"
 
@@ -21,124 +22,19 @@ using text::gleichOhneFall;
 using text::gross;
 using text::ohneRand;
 
+using zeile::hatTyp;
+using zeile::parameter;
+using zeile::quotedPrintable;
+using zeile::semikolon;
+using Teile = Inhaltszeile;
+
+std::optional<Teile> zerlegen(std::string_view z) {
+    return zeile::zerlegen(z);
+}
+
 // The part before the first colon outside double quotes: name and parameters.
-std::size_t kopfEnde(std::string_view zeile) {
-    bool inAnfuehrung = false;
-    for (std::size_t i = 0; i < zeile.size(); ++i) {
-        if (zeile[i] == '"')
-            inAnfuehrung = !inAnfuehrung;
-        else if (zeile[i] == ':' && !inAnfuehrung)
-            return i;
-    }
-    return std::string_view::npos;
-}
-
-// The first ';' outside double quotes, or the end.
-std::size_t semikolon(std::string_view s) {
-    bool inAnfuehrung = false;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '"')
-            inAnfuehrung = !inAnfuehrung;
-        else if (s[i] == ';' && !inAnfuehrung)
-            return i;
-    }
-    return s.size();
-}
-
-std::string_view ohneAnfuehrung(std::string_view w) {
-    if (w.size() >= 2 && w.front() == '"' && w.back() == '"')
-        return w.substr(1, w.size() - 2);
-    return w;
-}
-
-// Calls f(name, wert) for every parameter of a property head (what follows the name, starting
-// with ';'), in order, until f returns true. Bare 2.1 parameters come as TYPE or ENCODING;
-// TYPE=a,b and TYPE="a,b" come as one TYPE each. Nothing is copied, so a head of any length
-// costs no memory.
-template <typename F>
-bool parameterSuchen(std::string_view kopf, F f) {
-    while (!kopf.empty()) {
-        kopf.remove_prefix(1);  // the ';'
-        const std::size_t ende = semikolon(kopf);
-        const std::string_view t = kopf.substr(0, ende);
-        kopf.remove_prefix(ende);
-        const std::size_t gleich = t.find('=');
-        if (gleich == std::string_view::npos) {
-            const bool kodierung = gleichOhneFall(t, "QUOTED-PRINTABLE") ||
-                                   gleichOhneFall(t, "BASE64") || gleichOhneFall(t, "8BIT") ||
-                                   gleichOhneFall(t, "7BIT");
-            if (f(std::string_view(kodierung ? "ENCODING" : "TYPE"), t))
-                return true;
-            continue;
-        }
-        const std::string_view name = t.substr(0, gleich);
-        const std::string_view wert = ohneAnfuehrung(t.substr(gleich + 1));
-        if (!gleichOhneFall(name, "TYPE")) {
-            if (f(name, wert))
-                return true;
-            continue;
-        }
-        std::size_t anfang = 0;
-        while (anfang <= wert.size()) {
-            const std::size_t komma = std::min(wert.find(',', anfang), wert.size());
-            if (f(name, wert.substr(anfang, komma - anfang)))
-                return true;
-            anfang = komma + 1;
-        }
-    }
-    return false;
-}
-
-// The value of the first parameter of that name, if any.
-std::optional<std::string_view> parameter(std::string_view kopf, std::string_view gesucht) {
-    std::optional<std::string_view> gefunden;
-    parameterSuchen(kopf, [&](std::string_view name, std::string_view wert) {
-        if (!gleichOhneFall(name, gesucht))
-            return false;
-        gefunden = wert;
-        return true;
-    });
-    return gefunden;
-}
-
-bool hatTyp(std::string_view kopf, std::string_view typ) {
-    return parameterSuchen(kopf, [&](std::string_view name, std::string_view wert) {
-        return gleichOhneFall(name, "TYPE") && gleichOhneFall(wert, typ);
-    });
-}
-
-bool quotedPrintable(std::string_view kopf) {
-    const auto e = parameter(kopf, "ENCODING");
-    return e && (gleichOhneFall(*e, "QUOTED-PRINTABLE") || gleichOhneFall(*e, "Q"));
-}
-
-// Lower is preferred: PREF=1 of 4.0 first; the pref type of 2.1 and 3.0 counts as 1.
-int rang(std::string_view kopf) {
-    if (const auto p = parameter(kopf, "PREF")) {
-        int n = 100;
-        std::from_chars(p->data(), p->data() + p->size(), n);
-        return n;
-    }
-    return hatTyp(kopf, "PREF") ? 1 : 101;
-}
-
-// A content line taken apart, as views into the line.
-struct Teile {
-    std::string_view name;  // without group
-    std::string_view kopf;  // the parameters, starting with ';', or empty
-    std::string_view wert;  // raw, still encoded and escaped
-};
-
-std::optional<Teile> zerlegen(std::string_view zeile) {
-    const std::size_t ende = kopfEnde(zeile);
-    if (ende == std::string_view::npos)
-        return std::nullopt;
-    const std::string_view kopf = zeile.substr(0, ende);
-    const std::size_t namensende = semikolon(kopf);
-    std::string_view name = kopf.substr(0, namensende);
-    if (const std::size_t punkt = name.rfind('.'); punkt != std::string_view::npos)
-        name.remove_prefix(punkt + 1);  // item1.EMAIL: the group does not matter here
-    return Teile{name, kopf.substr(namensende), zeile.substr(ende + 1)};
+std::size_t kopfEnde(std::string_view z) {
+    return zeile::ausserhalbAnfuehrung(z, ':');
 }
 
 // A property kept for the entry, copied out of the file.
@@ -353,44 +249,32 @@ void komponenten(std::string_view w, bool listen, std::string_view trenner,
     abschliessen(w.size());
 }
 
-struct Karte {
+struct Lesekarte {
     int zeile = 0;
     bool listen = true;  // VERSION other than 2.1
     std::string uid;
     // Every content line but BEGIN, END and UID, for the entry to keep (behalten).
     std::string zeilen;
-    // Only what the entry is made of: the first N and FN, the first home ADR (or the first
-    // ADR), the most preferred EMAIL. A card with a million other lines keeps just these.
+    // Only what the entry is made of, copied out of the lines that feed the columns: a card
+    // with a million other lines keeps just these.
     std::optional<Eigenschaft> n, fn, adr, email;
-    int emailRang = 0;
-    bool adrHeim = false;
+    Spaltenzeilen spalten;
 
     void aufnehmen(int nummer, const Teile& t) {
-        if (gleichOhneFall(t.name, "VERSION")) {
-            listen = ohneRand(t.wert) != "2.1";
-        } else if (gleichOhneFall(t.name, "N")) {
-            if (!n)
-                n.emplace(nummer, t);
-        } else if (gleichOhneFall(t.name, "FN")) {
-            if (!fn)
-                fn.emplace(nummer, t);
-        } else if (gleichOhneFall(t.name, "ADR")) {
-            const bool heim = hatTyp(t.kopf, "HOME");
-            if (!adr || (heim && !adrHeim)) {
-                adr.emplace(nummer, t);
-                adrHeim = heim;
-            }
-        } else if (gleichOhneFall(t.name, "EMAIL")) {
-            const int r = rang(t.kopf);
-            if (!email || r < emailRang) {
-                email.emplace(nummer, t);
-                emailRang = r;
-            }
+        using Rolle = Spaltenzeilen::Rolle;
+        switch (spalten.aufnehmen(static_cast<std::size_t>(nummer), t)) {
+        case Rolle::Name: n.emplace(nummer, t); break;
+        case Rolle::Anzeigename: fn.emplace(nummer, t); break;
+        case Rolle::Anschrift: adr.emplace(nummer, t); break;
+        case Rolle::EMail: email.emplace(nummer, t); break;
+        case Rolle::Keine: break;
         }
+        listen = spalten.listen;
+        spalten.version = {};  // a view into a line that does not last
     }
 };
 
-Eintrag eintragAus(const Karte& karte, bool& geraten) {
+Eintrag eintragAus(const Lesekarte& karte, bool& geraten) {
     if (!karte.n && !karte.fn)
         throw KartenFehler("Karte ohne Namen (weder N noch FN)");
 
@@ -467,60 +351,39 @@ std::string eigenschaftenFuer(const Eintrag& eintrag, std::string_view uid, std:
         zeilen.clear();
         return zeilen;
     }
+    // The stamp is the entry's, never the card's: REV is left out on both sides.
     EintragSicht sicht = eintrag;
+    sicht[Spalte::Datum] = {};
     sicht.uid = uid;
-    std::string ohne, mit;
+    std::string ohne;
     vcardEintragSchreiben(ohne, sicht);
     // Written back, every line but VERSION and REV stands in the card: lines longer than the
     // whole card from the columns say more than it. Known without writing them, which for a
     // card of many megabytes would hold it twice more.
     if (zeilen.size() > ohne.size() + 512)
         return zeilen;
-    // The lines exactly as the columns write them, in their order, REV last (our own export):
-    // written back they give the same card, and nothing needs to be kept. REV is always written
-    // anew from the stamp, where the first one stood.
+    // The lines exactly as the columns write them, in their order (our own export): written
+    // back they give the same card, and nothing needs to be kept.
     std::string wieGeschrieben = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
-    bool rev = false, revZuletzt = true;
     jedeZeile(zeilen, [&](std::string_view z, const std::optional<Teile>& t) {
-        if (istVersion(t))
-            return;
-        if (t && gleichOhneFall(t->name, "REV")) {
-            rev = true;
-            return;
-        }
-        revZuletzt = revZuletzt && !rev;
-        zeileSchreiben(wieGeschrieben, z);
+        if (!istVersion(t) && !(t && gleichOhneFall(t->name, "REV")))
+            zeileSchreiben(wieGeschrieben, z);
     });
-    if (revZuletzt && std::string_view(ohne).starts_with(wieGeschrieben)) {
-        // Only what follows every column's line may be missing: the stamp, the UID, the end.
+    if (std::string_view(ohne).starts_with(wieGeschrieben)) {
+        // Only what follows every column's line may be missing: the UID and the end.
         const std::string_view rest = std::string_view(ohne).substr(wieGeschrieben.size());
-        if (rest == "END:VCARD\r\n" || rest.starts_with("REV:") || rest.starts_with("UID:")) {
+        if (rest == "END:VCARD\r\n" || rest.starts_with("UID:"))
             zeilen.clear();
-            return zeilen;
-        }
     }
-    std::string ohneVersion;
-    jedeZeile(zeilen, [&](std::string_view z, const std::optional<Teile>& t) {
-        if (!istVersion(t))
-            ohneVersion.append(z).append("\r\n");
-    });
-    sicht.eigenschaften = ohneVersion;
-    vcardEintragSchreiben(mit, sicht);
-    if (ohne == mit)
-        zeilen.clear();
     return zeilen;
 }
 
-}  // namespace
-
-Gelesen vcardLesen(std::string_view inhalt) {
-    return gesammelt([&](Leser& leser) { vcardLesen(inhalt, leser); });
-}
-
-void vcardLesen(std::string_view inhalt, Leser& leser) {
+// Reads card by card. With alleZeilen every record keeps all its lines, as a card that is to be
+// compared and written back needs them; else only those the entry's columns do not say.
+void lesen(std::string_view inhalt, Leser& leser, bool alleZeilen) {
     if (inhalt.substr(0, 3) == "\xEF\xBB\xBF")
         inhalt.remove_prefix(3);
-    std::optional<Karte> karte;
+    std::optional<Lesekarte> karte;
     int tiefe = 0;  // a 2.1 AGENT may hold a whole card of its own
     Zeilen zeilen(inhalt);
     std::vector<int> geratenIn;  // the cards read as Windows-1252
@@ -548,6 +411,7 @@ void vcardLesen(std::string_view inhalt, Leser& leser) {
             --tiefe;
             behalten(karte->zeilen, text, t);
         } else if (end) {
+            ++durchlaeufe().gelesen;
             try {
                 bool geraten = false;
                 Eintrag eintrag = eintragAus(*karte, geraten);
@@ -559,7 +423,9 @@ void vcardLesen(std::string_view inhalt, Leser& leser) {
                     leser.uebersprungen({karte->zeile, "Karte ohne Inhalt", leer});
                 } else {
                     std::string eigenschaften =
-                        eigenschaftenFuer(eintrag, karte->uid, std::move(karte->zeilen));
+                        alleZeilen ? std::move(karte->zeilen)
+                                   : eigenschaftenFuer(eintrag, karte->uid,
+                                                       std::move(karte->zeilen));
                     leser.datensatz({karte->zeile, std::move(eintrag), std::move(karte->uid),
                                      std::move(eigenschaften)});
                 }
@@ -599,6 +465,48 @@ void vcardLesen(std::string_view inhalt, Leser& leser) {
                        : " sind nicht in UTF-8 und nennen keinen Zeichensatz; sie wurden "
                          "als Windows-1252 gelesen.";
         leser.hinweis(hinweis);
+    }
+}
+
+}  // namespace
+
+Gelesen vcardLesen(std::string_view inhalt) {
+    return gesammelt([&](Leser& leser) { vcardLesen(inhalt, leser); });
+}
+
+void vcardLesen(std::string_view inhalt, Leser& leser) {
+    lesen(inhalt, leser, false);
+}
+
+Karte karteLesen(std::string_view vcard) {
+    Gelesen g = gesammelt([&](Leser& leser) { lesen(vcard, leser, true); });
+    if (!g.uebersprungen.empty())
+        throw LeseFehler(g.uebersprungen.front().zeile, g.uebersprungen.front().grund);
+    if (g.datensaetze.size() != 1)
+        throw LeseFehler(0, "Erwartet wird genau eine Karte, die Datei hat " +
+                                std::to_string(g.datensaetze.size()));
+    Datensatz& d = g.datensaetze.front();
+    return Karte(Karte::AlsGelesen{}, std::move(d.eintrag), std::move(d.uid),
+                 std::move(d.eigenschaften));
+}
+
+std::optional<Eintrag> spaltenwerte(const std::vector<Inhaltszeile>& zeilen,
+                                    const Spaltenzeilen& sp) {
+    Lesekarte l;
+    l.listen = sp.listen;
+    auto nehmen = [&](std::size_t i, std::optional<Eigenschaft>& ziel) {
+        if (i != Spaltenzeilen::Keine)
+            ziel.emplace(static_cast<int>(i), zeilen[i]);
+    };
+    nehmen(sp.n, l.n);
+    nehmen(sp.fn, l.fn);
+    nehmen(sp.adr, l.adr);
+    nehmen(sp.email, l.email);
+    try {
+        bool geraten = false;
+        return eintragAus(l, geraten);
+    } catch (const KartenFehler&) {
+        return std::nullopt;
     }
 }
 
@@ -804,107 +712,63 @@ struct Schreiber {
     }
 };
 
-bool istName(const std::optional<Teile>& t, std::string_view name) {
-    return t && gleichOhneFall(t->name, name);
-}
-
 // The card from the lines kept: each as it came while the column it feeds still says what it
-// said, else written anew from the column with the parameters and other parts it had. REV is
-// always the entry's stamp.
-void mitEigenschaftenSchreiben(std::string& aus, const EintragSicht& e) {
-    std::vector<std::string_view> zeilen;
-    for (std::string_view rest = e.eigenschaften; !rest.empty();) {
-        std::size_t ende = rest.find("\r\n");
-        if (ende == std::string_view::npos)
-            ende = rest.size();
-        zeilen.push_back(rest.substr(0, ende));
-        rest.remove_prefix(std::min(rest.size(), ende + 2));
-    }
-    // Which lines the columns came from, found as the import found them.
-    Karte karte;
-    int tiefe = 0;
-    std::string version;
-    for (std::size_t i = 0; i < zeilen.size(); ++i) {
-        const auto t = zerlegen(zeilen[i]);
-        if (istName(t, "BEGIN"))
-            ++tiefe;
-        else if (istName(t, "END") && tiefe > 0)
-            --tiefe;
-        else if (tiefe == 0 && t) {
-            karte.aufnehmen(static_cast<int>(i), *t);
-            if (istName(t, "VERSION"))
-                version = ohneRand(t->wert);
-        }
-    }
-    auto index = [](const std::optional<Eigenschaft>& p) {
-        return p ? static_cast<std::size_t>(p->zeile) : static_cast<std::size_t>(-1);
-    };
-    const std::size_t nZeile = index(karte.n), fnZeile = index(karte.fn),
-                      adrZeile = index(karte.adr), emailZeile = index(karte.email);
-    bool namenGleich = false, adrGleich = false, emailGleich = false;
-    try {
-        bool geraten = false;
-        const Eintrag alt = eintragAus(karte, geraten);
-        namenGleich = alt.vorname == e[Spalte::Vorname] && alt.nachname == e[Spalte::Nachname];
-        adrGleich = alt.strasse == e[Spalte::Strasse] && alt.wohnort == e[Spalte::Wohnort];
-        emailGleich = alt.email == e[Spalte::EMail];
-    } catch (const KartenFehler&) {
-        // Lines another program made unreadable: everything the columns hold is written anew.
-    }
+// said (`alt`), else written anew from the column with the parameters and other parts it had.
+// REV is always the entry's stamp.
+void mitEigenschaftenSchreiben(std::string& aus, const EintragSicht& e,
+                               const std::vector<Inhaltszeile>& zeilen,
+                               const std::vector<bool>& innen, const Spaltenzeilen& sp,
+                               const std::optional<Eintrag>& alt) {
+    // Lines another program made unreadable: everything the columns hold is written anew.
+    const bool namenGleich = alt && alt->vorname == e[Spalte::Vorname] &&
+                             alt->nachname == e[Spalte::Nachname];
+    const bool adrGleich =
+        alt && alt->strasse == e[Spalte::Strasse] && alt->wohnort == e[Spalte::Wohnort];
+    const bool emailGleich = alt && alt->email == e[Spalte::EMail];
+    constexpr std::size_t Keine = Spaltenzeilen::Keine;
+    const bool grundform = sp.version == "4.0";
 
     Schreiber s{aus, e, {}};
     aus += "BEGIN:VCARD\r\n";
-    if (version.empty())
+    if (sp.version.empty())
         aus += "VERSION:3.0\r\n";
     bool revGeschrieben = false;
-    tiefe = 0;
     for (std::size_t i = 0; i < zeilen.size(); ++i) {
-        const std::string_view z = zeilen[i];
-        const auto t = zerlegen(z);
-        if (istName(t, "BEGIN"))
-            ++tiefe;
-        else if (istName(t, "END") && tiefe > 0)
-            --tiefe;
-        else if (tiefe == 0 && istName(t, "REV")) {
+        const Inhaltszeile& z = zeilen[i];
+        if (!innen[i] && z.ist("REV")) {
             if (!std::exchange(revGeschrieben, true))
-                s.rev(version == "4.0");
+                s.rev(grundform);
             continue;
         }
-        if (i == nZeile && !namenGleich) {
-            s.n(neuerKopf(z), t->wert);
-        } else if (i == fnZeile && !namenGleich) {
-            if (nZeile == static_cast<std::size_t>(-1))
+        if (i == sp.n && !namenGleich) {
+            s.n(neuerKopf(z.text), z.wert);
+        } else if (i == sp.fn && !namenGleich) {
+            if (sp.n == Keine)
                 s.n();
-            s.fn(neuerKopf(z));
-        } else if (i == adrZeile && !adrGleich) {
-            s.adr(neuerKopf(z), t->wert);
-        } else if (i == emailZeile && !emailGleich) {
-            s.email(neuerKopf(z));
+            s.fn(neuerKopf(z.text));
+        } else if (i == sp.adr && !adrGleich) {
+            s.adr(neuerKopf(z.text), z.wert);
+        } else if (i == sp.email && !emailGleich) {
+            s.email(neuerKopf(z.text));
         } else {
-            zeileSchreiben(aus, z);
+            zeileSchreiben(aus, z.text);
         }
     }
-    if (nZeile == static_cast<std::size_t>(-1) && fnZeile == static_cast<std::size_t>(-1)) {
+    if (sp.n == Keine && sp.fn == Keine) {
         s.n();
         s.fn();
     }
-    if (adrZeile == static_cast<std::size_t>(-1))
+    if (sp.adr == Keine)
         s.adr();
-    if (emailZeile == static_cast<std::size_t>(-1))
+    if (sp.email == Keine)
         s.email();
     if (!revGeschrieben)
-        s.rev(version == "4.0");
+        s.rev(grundform);
     s.uid();
     aus += "END:VCARD\r\n";
 }
 
-}  // namespace
-
-void vcardEintragSchreiben(std::string& aus, const EintragSicht& e) {
-    if (!e.eigenschaften.empty()) {
-        mitEigenschaftenSchreiben(aus, e);
-        return;
-    }
+void ohneEigenschaftenSchreiben(std::string& aus, const EintragSicht& e) {
     Schreiber s{aus, e, {}};
     s.zeile.reserve(128);
     aus += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
@@ -915,6 +779,53 @@ void vcardEintragSchreiben(std::string& aus, const EintragSicht& e) {
     s.rev(false);
     s.uid();
     aus += "END:VCARD\r\n";
+}
+
+}  // namespace
+
+void vcardEintragSchreiben(std::string& aus, const EintragSicht& e) {
+    ++durchlaeufe().geschrieben;
+    if (e.eigenschaften.empty()) {
+        ohneEigenschaftenSchreiben(aus, e);
+        return;
+    }
+    std::vector<Inhaltszeile> zeilen;
+    std::vector<bool> innen;
+    Spaltenzeilen sp;
+    zeilenIndexieren(e.eigenschaften, zeilen, innen, sp);
+    mitEigenschaftenSchreiben(aus, e, zeilen, innen, sp, spaltenwerte(zeilen, sp));
+}
+
+void karteSchreiben(std::string& aus, const Karte& karte) {
+    ++durchlaeufe().geschrieben;
+    EintragSicht e = karte.eintrag;
+    e.uid = karte.uid;
+    if (karte.zeilen().empty())
+        ohneEigenschaftenSchreiben(aus, e);
+    else
+        mitEigenschaftenSchreiben(aus, e, karte.zeilen(), karte.innenliste(),
+                                  karte.spaltenzeilen(), karte.gelesen());
+}
+
+std::string karteSchreiben(const Karte& karte) {
+    std::string aus;
+    karteSchreiben(aus, karte);
+    return aus;
+}
+
+std::string eigenschaftenVon(const Karte& karte) {
+    const std::optional<Eintrag>& alt = karte.gelesen();
+    if (alt && alt->gleicherInhalt(karte.eintrag))
+        return eigenschaftenFuer(karte.eintrag, karte.uid, karte.zeilentext());
+    // Columns changed since the lines were read: the lines are needed unless the card they
+    // write is the one the columns alone write, whatever the stamp.
+    Karte ohneStempel = karte;
+    ohneStempel.eintrag.datum.clear();
+    EintragSicht e = ohneStempel.eintrag;
+    e.uid = karte.uid;
+    std::string ohne;
+    vcardEintragSchreiben(ohne, e);
+    return karteSchreiben(ohneStempel) == ohne ? std::string() : karte.zeilentext();
 }
 
 std::string vcardSchreiben(const std::vector<Eintrag>& eintraege) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "eintrag.h"
+#include "karte.h"
 
 namespace austausch {
 
@@ -22,5 +24,10 @@ std::string vcardSchreiben(const std::vector<Eintrag>& eintraege);
 // FN, the first home ADR, the preferred EMAIL) written anew with their parameters where a column
 // changed since, and REV from the stamp.
 void vcardEintragSchreiben(std::string& aus, const EintragSicht& e);
+
+// What the lines that feed the columns say (see Spaltenzeilen); nullopt when they cannot be
+// read as a name.
+std::optional<Eintrag> spaltenwerte(const std::vector<Inhaltszeile>& zeilen,
+                                    const Spaltenzeilen& spalten);
 
 }  // namespace austausch

@@ -1,6 +1,7 @@
 #include "sqltransaction.h"
 
 #include "anweisungen.h"
+#include "eigenetabellen.h"
 #include "sqlite3connection.h"
 #include "sqlquery.h"
 
@@ -26,6 +27,10 @@ bool SQLTransaction::active() const {
 void SQLTransaction::startIfNeeded() {
     if (!active())
         connection_.execute(Anweisungen::Beginnen);
+}
+
+void SQLTransaction::startWriting() {
+    schreibenBeginnen(connection_);
 }
 
 void SQLTransaction::commit() {

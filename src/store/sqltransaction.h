@@ -22,6 +22,9 @@ class SQLTransaction {
     bool active() const;
     // Sends "BEGIN" when no transaction is open.
     void startIfNeeded();
+    // Opens a transaction that holds the write lock from the start: one that reads and then
+    // asks to write could meet another writer waiting for it, and SQLite would fail at once.
+    void startWriting();
     // Closes the query's result set, then sends "COMMIT".
     void commit();
     void rollback();

@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "karte.h"
+#include "kartenabgleich.h"
 
 namespace fs = std::filesystem;
 

@@ -14,7 +14,7 @@
 
 #include "dav.h"
 #include "fensterhilfen.h"
-#include "karte.h"
+#include "kartenabgleich.h"
 #include "listbox.h"
 #include "radicale.h"
 

@@ -18,10 +18,9 @@
 #include <thread>
 
 #include "abgleich.h"
-#include "befehlsfehler.h"
 #include "dav.h"
 #include "http.h"
-#include "karte.h"
+#include "kartenabgleich.h"
 #include "radicale.h"
 #include "sqlite3connection.h"
 #include "sqlquery.h"
@@ -184,7 +183,7 @@ abgleich::Ergebnis abgleichen(const std::string& datei, const std::string& url =
     abgleich::Auftrag a;
     a.datei = datei;
     a.url = url;
-    a.force = force;
+    a.erzwingen = force;
     return abgleich::abgleichen(a);
 }
 
@@ -297,8 +296,16 @@ TEST(AbgleichGrenzen, WerMehrAlsDieHaelfteLoeschenWuerdeHaeltAnBisForce) {
     abgleichen(datei, url);
     for (int i = 1; i <= 11; ++i)
         anderenLoescht(url, "N" + std::to_string(i));
-    EXPECT_NE(testhilfen::meldungVon<BefehlsFehler>([&] { abgleichen(datei); }).find("--force"),
-              std::string::npos);
+    auto grund = [&] {
+        try {
+            abgleichen(datei);
+        } catch (const abgleich::AbgleichFehler& f) {
+            EXPECT_EQ(std::string(f.what()).find("--force"), std::string::npos) << f.what();
+            return f.grund();
+        }
+        return abgleich::AbgleichFehler::Grund::Allgemein;
+    };
+    EXPECT_EQ(grund(), abgleich::AbgleichFehler::Grund::ZuVielLoeschen);
     EXPECT_EQ(testhilfen::zeilen(datei).size(), 12u);
     abgleichen(datei, "", true);
     EXPECT_EQ(testhilfen::zeilen(datei).size(), 1u);
@@ -308,8 +315,7 @@ TEST(AbgleichGrenzen, WerMehrAlsDieHaelfteLoeschenWuerdeHaeltAnBisForce) {
         anderenLegtAn(url, "x" + std::to_string(i), "FN:X" + std::to_string(i) + "\r\n");
     abgleichen(datei);
     testhilfen::sql(datei, "DELETE FROM Namen");
-    EXPECT_NE(testhilfen::meldungVon<BefehlsFehler>([&] { abgleichen(datei); }).find("--force"),
-              std::string::npos);
+    EXPECT_EQ(grund(), abgleich::AbgleichFehler::Grund::ZuVielLoeschen);
     EXPECT_EQ(karten(url).size(), 12u);
 }
 

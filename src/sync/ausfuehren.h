@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "abgleich.h"
+#include "plan.h"
+#include "server.h"
+
+class SQLite3Connection;
+
+// Carrying a plan out: first on the server, then in the file in one transaction.
+namespace abgleich {
+
+// Sends the plan's changes, several at once; a change the server refused because its card
+// changed meanwhile (412) is merged against the card as it is now and sent again after the
+// others. Counts into `ergebnis`; `gesendet` is called after each answer. Throws NetzFehler.
+void sendenAusfuehren(Server& server, Plan& plan, Ergebnis& ergebnis, const std::string& jetzt,
+                      const std::function<void()>& gesendet);
+
+// Everything the plan changes in the file, in one transaction, with the new state of the sync
+// and its token. An entry changed by another program since it was read is left for the next
+// sync. Throws DatenbankFehler with nothing changed.
+void festschreiben(SQLite3Connection& db, const Plan& plan, const std::string& token,
+                   const std::string& jetzt, Ergebnis& ergebnis);
+
+}  // namespace abgleich
