@@ -88,13 +88,6 @@ mode_t neueDateiRechte() {
     return 0666 & ~maske;
 }
 
-mode_t rechteWie(const std::string& vorbild) {
-    struct stat info {};
-    if (::stat(vorbild.c_str(), &info) != 0)
-        systemfehler("stat");
-    return neueDateiRechte() & info.st_mode & 0666;
-}
-
 bool Zieldatei::ersetzbar(const std::filesystem::path& ziel) {
     struct stat info {};
     // Nothing there, or a path that cannot be (the write reports that with its reason).

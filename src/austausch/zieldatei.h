@@ -43,8 +43,3 @@ class Zieldatei {
 // The permission bits a newly created file gets from the process's umask, as `open` would
 // give them.
 mode_t neueDateiRechte();
-
-// The bits for a new file that holds the data of the existing file `vorbild`: never more open
-// than `vorbild`, and the umask still applies. Throws std::system_error when `vorbild` cannot
-// be examined.
-mode_t rechteWie(const std::string& vorbild);

@@ -13,8 +13,9 @@ void SQLite3Connection::connect() {
     if (db_)
         return;
     sqlite3* roh = nullptr;
-    // Only the GUI thread uses the connection, so SQLite's lock around every call (several per
-    // value read) would be pure cost.
+    // A connection is only ever used by the thread that opened it (the window's, or that of a
+    // command-line call or a sync), so SQLite's lock around every call (several per value read)
+    // would be pure cost.
     // NOMUTEX is relied on: SQLQuery reads column values as unprotected value objects.
     const int flags =
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (createMissing_ ? SQLITE_OPEN_CREATE : 0);

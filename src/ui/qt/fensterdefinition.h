@@ -46,7 +46,8 @@ inline constexpr int FensterLinks = 256;
 inline constexpr int FensterOben = 47;
 inline constexpr const char* Titel = "Datenbank mit SQL";
 
-// In creation order: element i is the control Steuerelement(i).
+// In the order the window creates the controls; each row names its control, so that order is
+// not Steuerelement's.
 std::span<const Definition> steuerelemente();
 
 // Scales a design value to the screen: rounded like the original layout engine does.

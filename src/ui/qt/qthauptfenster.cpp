@@ -262,7 +262,7 @@ void QtHauptfenster::aufbauen() {
             setTabOrder(vorher, w);
         vorher = w;
     }
-    // Labels come before their fields in creation order, so the buddies are set afterwards.
+    // A label may be created before or after its field, so the buddies are set once all exist.
     for (const Definition& s : steuerelemente()) {
         if (!s.beschriftung)
             continue;
