@@ -3,7 +3,9 @@
 //
 // The help text's shape: the first line "adressen – <summary>", then blocks separated by empty
 // lines. An unindented line ending in ':' heads a section; "  TERM  TEXT" is an entry whose
-// text goes on in the more deeply indented lines below it; anything else is running text.
+// text goes on in the more deeply indented lines below it; anything else is running text, a
+// new paragraph after an empty line. Lines indented more deeply than the running text before
+// them are examples, kept line for line.
 
 #include <cstdio>
 #include <fstream>
@@ -86,25 +88,52 @@ int main(int argc, char* argv[]) {
         << name << " \\- " << roff(zeile.substr(zeile.find(trenner) + trenner.size())) << "\n";
 
     bool absatz = true;  // the next running text starts a paragraph
+    enum { Sonst, Eintrag, Text, Beispiel } zuletzt = Sonst;
+    std::size_t texteinzug = 0, beispieleinzug = 0;
+    auto beispielEnde = [&] {
+        if (zuletzt == Beispiel)
+            aus << ".fi\n.RE\n";
+    };
     while (std::getline(zeilen, zeile)) {
         const std::size_t tiefe = einzug(zeile);
         if (tiefe == std::string::npos) {
+            beispielEnde();
             absatz = true;
+            zuletzt = Sonst;
         } else if (tiefe == 0 && zeile.back() == ':') {
+            beispielEnde();
             aus << ".SH " << gross(zeile.substr(0, zeile.size() - 1)) << "\n";
             absatz = false;
+            zuletzt = Sonst;
         } else if (tiefe == 2 && zeile.find("  ", 2) != std::string::npos) {
+            beispielEnde();
             const std::size_t luecke = zeile.find("  ", 2);
             aus << ".TP\n.B " << roff(zeile.substr(2, luecke - 2)) << "\n"
                 << roff(zeile.substr(einzug(zeile.substr(luecke)) + luecke)) << "\n";
             absatz = false;
+            zuletzt = Eintrag;
+        } else if (zuletzt == Eintrag && tiefe > 2) {
+            aus << roff(zeile.substr(tiefe)) << "\n";
+        } else if ((zuletzt == Text && tiefe > texteinzug) ||
+                   (zuletzt == Beispiel && tiefe >= beispieleinzug)) {
+            // Filled, the lines of an example would run into the sentence before them.
+            if (zuletzt == Text) {
+                aus << ".RS\n.nf\n";
+                beispieleinzug = tiefe;
+                zuletzt = Beispiel;
+            }
+            aus << std::string(tiefe - beispieleinzug, ' ') << roff(zeile.substr(tiefe)) << "\n";
         } else {
-            if (absatz && tiefe == 0)
+            beispielEnde();
+            if (absatz)
                 aus << ".PP\n";
             aus << roff(zeile.substr(tiefe)) << "\n";
             absatz = false;
+            texteinzug = tiefe;
+            zuletzt = Text;
         }
     }
+    beispielEnde();
     std::ofstream datei(argv[2], std::ios::binary);
     datei << aus.str();
     return datei.good() ? 0 : 1;

@@ -11,6 +11,8 @@
 
 namespace {
 
+using befehle::BefehlsFehler;
+
 // The folder the program itself lies in.
 std::string programmOrdner() {
     std::error_code fehler;

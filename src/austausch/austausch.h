@@ -33,10 +33,17 @@ class DateiFehler : public std::runtime_error {
 [[noreturn]] void dateiFehler(const std::filesystem::path& datei, const std::string& was,
                               int fehler);
 
-// The target exists and was not to be overwritten.
+// The target exists and was not to be overwritten, or it was to be but is no regular file.
+// The caller knows how the user allows overwriting and says so; what() does not.
 class ZielVorhanden : public DateiFehler {
   public:
-    using DateiFehler::DateiFehler;
+    ZielVorhanden(const std::filesystem::path& ziel, bool keineDatei);
+    const std::filesystem::path& ziel() const noexcept { return ziel_; }
+    bool keineDatei() const noexcept { return keineDatei_; }
+
+  private:
+    std::filesystem::path ziel_;
+    bool keineDatei_;
 };
 
 // A file's text, in memory of its own from the kernel, in huge pages where the system allows

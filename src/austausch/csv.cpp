@@ -166,6 +166,19 @@ std::string feldzahl(std::size_t ist, std::size_t soll) {
 
 }  // namespace
 
+std::vector<std::vector<std::string_view>> csvKopfnamen() {
+    std::vector<std::vector<std::string_view>> jeFeld;
+    std::array<std::size_t, FeldZahl> stelle{};  // where a field's list is, plus one
+    for (const Kopfname& k : Kopfnamen) {
+        if (!stelle[k.feld]) {
+            jeFeld.emplace_back();
+            stelle[k.feld] = jeFeld.size();
+        }
+        jeFeld[stelle[k.feld] - 1].push_back(k.name);
+    }
+    return jeFeld;
+}
+
 Gelesen csvLesen(std::string_view inhalt) {
     return gesammelt([&](Leser& leser) { csvLesen(inhalt, leser); });
 }

@@ -15,6 +15,10 @@ Gelesen csvLesen(std::string_view inhalt);
 // The same, record by record.
 void csvLesen(std::string_view inhalt, Leser& leser);
 
+// The header names csvLesen recognises, one list for each field they fill, in the order the
+// reader's error message names them.
+std::vector<std::vector<std::string_view>> csvKopfnamen();
+
 // The seven columns under their table names and the UID, ';' between them, UTF-8 with byte-order
 // mark and CRLF, quoted where RFC 4180 needs it. A cell that a spreadsheet would take for a formula
 // (or one starting with an apostrophe) is written with an apostrophe in front, which csvLesen takes

@@ -13,6 +13,7 @@
 #include "eigenetabellen.h"
 #include "sqlquery.h"
 #include "sqltransaction.h"
+#include "texthilfen.h"
 #include "vcard.h"
 #include "vorbereitet.h"
 #include "zieldatei.h"
@@ -21,6 +22,12 @@ namespace austausch {
 
 namespace fs = std::filesystem;
 
+ZielVorhanden::ZielVorhanden(const fs::path& ziel, bool keineDatei)
+    : DateiFehler("Die Datei " + text::inAnfuehrung(ziel.string()) +
+                  (keineDatei ? " ist keine gewöhnliche Datei." : " gibt es schon.")),
+      ziel_(ziel),
+      keineDatei_(keineDatei) {}
+
 namespace {
 
 // The text of an export on its way to the file: collected in pieces of about a mebibyte and
@@ -28,17 +35,13 @@ namespace {
 class Ausgabe {
   public:
     Ausgabe(const fs::path& ziel, bool ueberschreiben, mode_t rechte)
-        : ziel_(ziel),
-          ueberschreiben_(ueberschreiben),
-          vorhanden_("Die Datei „" + ziel.string() + "“ gibt es schon; --force überschreibt sie."),
-          keineDatei_("Die Datei „" + ziel.string() +
-                      "“ ist keine gewöhnliche Datei; --force ersetzt nur gewöhnliche Dateien.") {
+        : ziel_(ziel), ueberschreiben_(ueberschreiben) {
         // Checked first as well, so that nothing is written in vain.
         std::error_code ec;
         if (!ueberschreiben && fs::exists(fs::symlink_status(ziel, ec)))
-            throw ZielVorhanden(vorhanden_);
+            throw ZielVorhanden(ziel, false);
         if (!Zieldatei::ersetzbar(ziel))
-            throw ZielVorhanden(ueberschreiben ? keineDatei_ : vorhanden_);
+            throw ZielVorhanden(ziel, ueberschreiben);
         try {
             datei_.emplace(ziel, rechte);
         } catch (const std::system_error& e) {
@@ -75,7 +78,7 @@ class Ausgabe {
             dateiFehler(ziel_, "kann nicht geschrieben werden", fehler);
         try {
             if (!datei_->veroeffentlichen(ueberschreiben_))
-                throw ZielVorhanden(ueberschreiben_ ? keineDatei_ : vorhanden_);
+                throw ZielVorhanden(ziel_, ueberschreiben_);
         } catch (const std::system_error& e) {
             dateiFehler(ziel_, "kann nicht geschrieben werden", e.code().value());
         }
@@ -98,8 +101,6 @@ class Ausgabe {
 
     fs::path ziel_;
     bool ueberschreiben_;
-    std::string vorhanden_;
-    std::string keineDatei_;
     std::optional<Zieldatei> datei_;
     int fd_ = -1;
     std::string puffer_;

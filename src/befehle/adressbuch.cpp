@@ -14,7 +14,7 @@
 #include "texthilfen.h"
 #include "zieldatei.h"
 
-namespace adressbuch {
+namespace befehle::adressbuch {
 namespace {
 
 namespace fs = std::filesystem;
@@ -164,4 +164,4 @@ void sichern(const std::string& quelle, const std::string& ziel, bool ueberschre
     }
 }
 
-}  // namespace adressbuch
+}  // namespace befehle::adressbuch

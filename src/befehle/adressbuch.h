@@ -8,7 +8,7 @@
 class SQLite3Connection;
 
 // The address book files as the command line handles them. Every failure is a BefehlsFehler.
-namespace adressbuch {
+namespace befehle::adressbuch {
 
 // How long a call waits for another program's write to end before it gives up.
 inline constexpr std::chrono::milliseconds Geduld = std::chrono::seconds(10);
@@ -38,4 +38,4 @@ bool bereitstellen(const std::string& datei);
 void sichern(const std::string& quelle, const std::string& ziel, bool ueberschreiben,
              std::chrono::milliseconds geduld = Geduld);
 
-}  // namespace adressbuch
+}  // namespace befehle::adressbuch

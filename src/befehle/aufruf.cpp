@@ -15,10 +15,13 @@
 #include "vcard.h"
 #include "zieldatei.h"
 
-namespace austausch {
+namespace befehle {
 
 namespace {
 
+using austausch::DateiFehler;
+using austausch::Format;
+using austausch::LeseFehler;
 using text::inAnfuehrung;
 
 std::string anzahl(std::size_t n, const char* einzahl, const char* mehrzahl) {
@@ -26,10 +29,18 @@ std::string anzahl(std::size_t n, const char* einzahl, const char* mehrzahl) {
 }
 
 Format format(const std::string& datei) {
-    const auto f = formatAusEndung(datei);
+    const auto f = austausch::formatAusEndung(datei);
     if (!f)
         throw BefehlsFehler(inAnfuehrung(datei) + " ist weder .vcf noch .csv.");
     return *f;
+}
+
+// How the command line allows what the export refused.
+std::string zielVorhanden(const austausch::ZielVorhanden& e) {
+    return "Die Datei " + inAnfuehrung(e.ziel().string()) +
+           (e.keineDatei()
+                ? " ist keine gewöhnliche Datei; --force ersetzt nur gewöhnliche Dateien."
+                : " gibt es schon; --force überschreibt sie.");
 }
 
 }  // namespace
@@ -43,9 +54,9 @@ Bericht importAufruf(const std::string& quelle, const std::string& datei,
         const std::string zeile = e.zeile() > 0 ? ", Zeile " + std::to_string(e.zeile()) : "";
         return BefehlsFehler(inAnfuehrung(quelle) + zeile + ": " + e.what() + nichts);
     };
-    Quelltext text;
+    austausch::Quelltext text;
     try {
-        text = quelleLesen(quelle);
+        text = austausch::quelleLesen(quelle);
     } catch (const LeseFehler& e) {
         throw leseFehler(e);
     } catch (const DateiFehler& e) {
@@ -56,12 +67,12 @@ Bericht importAufruf(const std::string& quelle, const std::string& datei,
         "Das Adressbuch " + inAnfuehrung(datei) + " kann nicht ergänzt werden: ";
     SQLite3Connection db;
     adressbuch::oeffnen(db, datei, vorsatz, geduld);
-    ImportErgebnis ergebnis;
+    austausch::ImportErgebnis ergebnis;
     try {
         // The records go into the address book as they are read; a damaged place further on
         // takes them all back.
-        ergebnis = importieren(
-            db, [&](Leser& leser) { lesen(text, f, leser); }, zeitstempel,
+        ergebnis = austausch::importieren(
+            db, [&](austausch::Leser& leser) { austausch::lesen(text, f, leser); }, zeitstempel,
             alleZeigen ? static_cast<std::size_t>(-1) : GezeigteJeGrund);
     } catch (const LeseFehler& e) {
         throw leseFehler(e);
@@ -89,7 +100,7 @@ Bericht importAufruf(const std::string& quelle, const std::string& datei,
             "Die Nummern der Datei sind schon vergeben; die Einträge haben "
             "neue Nummern ab " +
             ergebnis.ersteNummer + " bekommen.");
-    for (const Uebersprungen& u : ergebnis.uebersprungen)
+    for (const austausch::Uebersprungen& u : ergebnis.uebersprungen)
         bericht.zeilen.push_back(inAnfuehrung(quelle) + ", Zeile " + std::to_string(u.zeile) +
                                  ": übersprungen, " + u.grund + ".");
     // A second import of a large file would otherwise print a line for every entry in it.
@@ -102,7 +113,7 @@ Bericht importAufruf(const std::string& quelle, const std::string& datei,
                                      std::to_string(ergebnis.jeArt[art] - GezeigteJeGrund) +
                                      " weitere übersprungen, " + artName[art] +
                                      " (alle nennt --alle).");
-    const std::size_t unlesbar = ergebnis.jeArt[static_cast<std::size_t>(Art::Unlesbar)];
+    const std::size_t unlesbar = ergebnis.jeArt[static_cast<std::size_t>(austausch::Art::Unlesbar)];
     if (unlesbar == 1)
         bericht.unvollstaendig =
             inAnfuehrung(quelle) + ": 1 Datensatz ist nicht lesbar und fehlt im Adressbuch.";
@@ -131,11 +142,13 @@ Bericht exportAufruf(const std::string& ziel, const std::string& datei, bool ueb
                             " ist das Adressbuch selbst; es braucht eine andere Datei.");
     // The export holds the same personal data: never more open than the address book.
     const mode_t rechte = neueDateiRechte() & buch.st_mode & 0666;
-    Export geschrieben;
+    austausch::Export geschrieben;
     try {
-        geschrieben = exportieren(db, ziel, f, ueberschreiben, rechte);
+        geschrieben = austausch::exportieren(db, ziel, f, ueberschreiben, rechte);
     } catch (const DatenbankFehler& e) {
         throw BefehlsFehler(vorsatz + e.what());
+    } catch (const austausch::ZielVorhanden& e) {
+        throw BefehlsFehler(zielVorhanden(e));
     } catch (const DateiFehler& e) {
         throw BefehlsFehler(e.what());
     }
@@ -150,4 +163,4 @@ Bericht exportAufruf(const std::string& ziel, const std::string& datei, bool ueb
     return bericht;
 }
 
-}  // namespace austausch
+}  // namespace befehle

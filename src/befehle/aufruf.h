@@ -7,7 +7,7 @@
 // The import and export calls as the command line reports them. A call that cannot be done
 // throws BefehlsFehler: one German line naming the file, the line where there is one, and
 // SQLite's or the reader's own message.
-namespace austausch {
+namespace befehle {
 
 struct Bericht {
     std::vector<std::string> zeilen;  // for standard output
@@ -30,4 +30,4 @@ inline constexpr std::size_t GezeigteJeGrund = 10;
 Bericht exportAufruf(const std::string& ziel, const std::string& datei, bool ueberschreiben,
                      std::chrono::milliseconds geduld);
 
-}  // namespace austausch
+}  // namespace befehle

@@ -15,8 +15,10 @@
 #include "aufruf.h"
 #include "austausch.h"
 #include "befehlsfehler.h"
+#include "csv.h"
 #include "spalten.h"
 #include "sqlite3connection.h"
+#include "texthilfen.h"
 #include "uhr.h"
 #include "zeichensatz.h"
 
@@ -34,76 +36,201 @@ Status menueAbgleich(const Auftrag& auftrag, Oberflaeche& oberflaeche);
 Status hilfe(const Auftrag& auftrag, Oberflaeche& oberflaeche);
 Status version(const Auftrag& auftrag, Oberflaeche& oberflaeche);
 
-// One way to call the program. `option` selects it (none for the plain call), `wert` names
-// the option's value; `form` and `hilfe` are its lines in --help and so in the man page.
-struct Aufruf {
-    const char* option;
-    char kurz;
-    const char* wert;
-    const char* form;
-    const char* hilfe;
-    bool mitForce;
-    Status (*ausfuehren)(const Auftrag&, Oberflaeche&);
+// One option of the command line, or the plain call (the row without a name). An option that
+// runs something is a call, and a call has at most one; every other option goes with the
+// calls `mit` names.
+struct Option {
+    const char* name = nullptr;  // without dashes
+    char kurz = 0;               // the same option as one character
+    const char* wert = nullptr;  // the value it takes, as the help and the errors call it
+    std::string Auftrag::*ziel = nullptr;  // where that value goes
+    bool Auftrag::*schalter = nullptr;     // what an option without a value switches on
+    const char* mit = nullptr;             // names of calls, separated by spaces
+    Status (*ausfuehren)(const Auftrag&, Oberflaeche&) = nullptr;
+    bool vorrang = false;  // answers whatever else was asked
+    // Its line in --help, and so in the man page: the call as written and what it does, one
+    // paragraph that the help breaks into lines.
+    const char* form = nullptr;
+    const char* hilfe = nullptr;
 };
 
-// A new call is one more row here; only the plain call and --new open the window.
-constexpr Aufruf Aufrufe[] = {
-    {nullptr, 0, nullptr, "adressen [DATEI]",
-     "öffnet DATEI im Fenster, ohne DATEI\n"
-     "„Adressen.db“ im aktuellen Ordner; eine\n"
-     "fehlende DATEI wird nicht angelegt",
-     false, oeffnen},
-    {"new", 0, nullptr, "adressen --new [DATEI]",
-     "legt DATEI als neues, leeres Adressbuch an\n"
-     "und öffnet es; ohne DATEI „Adressen.db“ im\n"
-     "persönlichen Ordner, das auch dann geöffnet\n"
-     "wird, wenn es schon besteht",
-     false, neu},
-    {"menu", 0, nullptr, "adressen --menu [DATEI]",
-     "so startet der Menüeintrag: öffnet DATEI,\n"
-     "ohne DATEI „Adressen.db“ im persönlichen\n"
-     "Ordner, beim ersten Start als neues, leeres\n"
-     "Adressbuch angelegt",
-     false, menue},
-    {"backup", 0, "ZIEL", "adressen --backup ZIEL [DATEI]",
-     "kopiert das Adressbuch DATEI (sonst\n"
-     "„Adressen.db“) nach ZIEL, auch während es\n"
-     "geöffnet ist; --force überschreibt ein\n"
-     "vorhandenes ZIEL",
-     true, sichern},
-    {"import", 0, "QUELLE", "adressen --import QUELLE [DATEI]",
-     "fügt die Einträge der vCard- oder CSV-Datei\n"
-     "QUELLE dem Adressbuch DATEI (sonst\n"
-     "„Adressen.db“) hinzu und nennt die ersten\n"
-     "übersprungenen jedes Grundes mit Zeile;\n"
-     "--alle nennt jeden",
-     false, importieren},
-    {"export", 0, "ZIEL", "adressen --export ZIEL [DATEI]",
-     "schreibt alle Einträge nach Nummer geordnet\n"
-     "nach ZIEL, als vCard 3.0 (.vcf) oder CSV\n"
-     "(.csv); --force überschreibt ein\n"
-     "vorhandenes ZIEL",
-     true, exportieren},
-    {"sync", 0, nullptr, "adressen --sync [URL] [DATEI]",
-     "gleicht DATEI (sonst „Adressen.db“) mit\n"
-     "dem CardDAV-Adressbuch unter URL ab und\n"
-     "merkt sich URL und Benutzer; ohne URL mit\n"
-     "dem zuletzt verbundenen; --force verbindet\n"
-     "neu und erlaubt, mehr als die Hälfte zu\n"
-     "löschen",
-     true, abgleichen},
-    {"menu-sync", 0, nullptr, "adressen --menu-sync",
-     "so startet die Menüaktion „Abgleichen“:\n"
-     "gleicht „Adressen.db“ im persönlichen\n"
-     "Ordner ab wie --sync und zeigt das Ergebnis\n"
-     "in einem Fenster",
-     false, menueAbgleich},
-    {"help", 'h', nullptr, "adressen --help", "zeigt diese Hilfe", false, hilfe},
-    {"version", 'v', nullptr, "adressen --version", "zeigt die Version", false, version},
+// A new option is one more row here; only the plain call and --new open the window.
+constexpr Option Optionen[] = {
+    {.ausfuehren = oeffnen,
+     .form = "adressen [DATEI]",
+     .hilfe = "öffnet DATEI im Fenster, ohne DATEI „Adressen.db“ im aktuellen Ordner; eine "
+              "fehlende DATEI wird nicht angelegt"},
+    {.name = "new",
+     .ausfuehren = neu,
+     .form = "adressen --new [DATEI]",
+     .hilfe = "legt DATEI als neues, leeres Adressbuch an und öffnet es; ohne DATEI "
+              "„Adressen.db“ im persönlichen Ordner, das auch dann geöffnet wird, wenn es schon "
+              "besteht"},
+    {.name = "menu",
+     .ausfuehren = menue,
+     .form = "adressen --menu [DATEI]",
+     .hilfe = "so startet der Menüeintrag: öffnet DATEI, ohne DATEI „Adressen.db“ im "
+              "persönlichen Ordner, beim ersten Start als neues, leeres Adressbuch angelegt"},
+    {.name = "backup",
+     .wert = "ZIEL",
+     .ziel = &Auftrag::wert,
+     .ausfuehren = sichern,
+     .form = "adressen --backup ZIEL [DATEI]",
+     .hilfe = "kopiert das Adressbuch DATEI (sonst „Adressen.db“) nach ZIEL, auch während es "
+              "geöffnet ist; --force überschreibt ein vorhandenes ZIEL"},
+    {.name = "import",
+     .wert = "QUELLE",
+     .ziel = &Auftrag::wert,
+     .ausfuehren = importieren,
+     .form = "adressen --import QUELLE [DATEI]",
+     .hilfe = "fügt die Einträge der vCard- oder CSV-Datei QUELLE dem Adressbuch DATEI (sonst "
+              "„Adressen.db“) hinzu und nennt die ersten übersprungenen jedes Grundes mit Zeile; "
+              "--alle nennt jeden"},
+    {.name = "export",
+     .wert = "ZIEL",
+     .ziel = &Auftrag::wert,
+     .ausfuehren = exportieren,
+     .form = "adressen --export ZIEL [DATEI]",
+     .hilfe = "schreibt alle Einträge nach Nummer geordnet nach ZIEL, als vCard 3.0 (.vcf) oder "
+              "CSV (.csv); --force überschreibt ein vorhandenes ZIEL"},
+    {.name = "sync",
+     .ausfuehren = abgleichen,
+     .form = "adressen --sync [URL] [DATEI]",
+     .hilfe = "gleicht DATEI (sonst „Adressen.db“) mit dem CardDAV-Adressbuch unter URL ab und "
+              "merkt sich URL und Benutzer; ohne URL mit dem zuletzt verbundenen; --force "
+              "verbindet neu und erlaubt, mehr als die Hälfte zu löschen"},
+    {.name = "menu-sync",
+     .ausfuehren = menueAbgleich,
+     .form = "adressen --menu-sync",
+     .hilfe = "so startet die Menüaktion „Abgleichen“: gleicht „Adressen.db“ im persönlichen "
+              "Ordner ab wie --sync und zeigt das Ergebnis in einem Fenster"},
+    {.name = "help",
+     .kurz = 'h',
+     .ausfuehren = hilfe,
+     .vorrang = true,
+     .form = "adressen --help",
+     .hilfe = "zeigt diese Hilfe"},
+    {.name = "version",
+     .kurz = 'v',
+     .ausfuehren = version,
+     .vorrang = true,
+     .form = "adressen --version",
+     .hilfe = "zeigt die Version"},
+    // Said in the lines of the calls they go with.
+    {.name = "alle", .schalter = &Auftrag::alle, .mit = "import"},
+    {.name = "force", .schalter = &Auftrag::force, .mit = "backup export sync"},
 };
 
-// Options that go with a call rather than choose one.
-constexpr const char* Schalter[] = {"force", "alle"};
+constexpr std::size_t nummer(const Option& o) {
+    return static_cast<std::size_t>(&o - Optionen);
+}
+
+// Whether `name` is one of the words of `liste`.
+constexpr bool genannt(std::string_view liste, std::string_view name) {
+    while (!liste.empty()) {
+        const std::size_t ende = std::min(liste.find(' '), liste.size());
+        if (liste.substr(0, ende) == name)
+            return true;
+        liste.remove_prefix(std::min(ende + 1, liste.size()));
+    }
+    return false;
+}
+
+constexpr bool istAufruf(const Option& o) {
+    return o.ausfuehren != nullptr;
+}
+
+// A row that the reading below would take wrongly does not compile: a value with nowhere to
+// go, an option that neither runs nor sets anything, one that goes with a call there is not.
+consteval bool stimmig() {
+    for (const Option& o : Optionen) {
+        if ((o.wert == nullptr) != (o.ziel == nullptr) || (o.wert && o.schalter))
+            return false;
+        if (istAufruf(o) == (o.mit != nullptr) || (!istAufruf(o) && !o.ziel && !o.schalter))
+            return false;
+        if ((o.form == nullptr) != (o.hilfe == nullptr) || (o.form && !istAufruf(o)))
+            return false;
+        for (const Option& p : Optionen)
+            if (&p != &o && o.name && p.name &&
+                (std::string_view(o.name) == p.name || (o.kurz && o.kurz == p.kurz)))
+                return false;
+        if (o.mit)
+            for (std::string_view liste = o.mit; !liste.empty();) {
+                const std::string_view name = liste.substr(0, std::min(liste.find(' '), liste.size()));
+                if (std::none_of(std::begin(Optionen), std::end(Optionen), [&](const Option& p) {
+                        return istAufruf(p) && p.name && name == p.name;
+                    }))
+                    return false;
+                liste.remove_prefix(std::min(name.size() + 1, liste.size()));
+            }
+    }
+    return !Optionen[0].name && istAufruf(Optionen[0]);
+}
+static_assert(stimmig());
+
+// ---- The help
+
+// What --help and the man page are broken to: the lines of a terminal 80 columns wide.
+constexpr std::size_t Breite = 79;
+
+// Keeps two words on one line; the help shows it as a plain space.
+constexpr std::string_view Fest = "\u00a0";
+
+// The columns a UTF-8 text takes: one for each character.
+std::size_t spalten(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// `text` in lines of at most `breite` columns, broken at its spaces (a word longer than that
+// stands alone).
+std::vector<std::string> umbrochen(std::string_view text, std::size_t breite) {
+    std::vector<std::string> zeilen;
+    std::string zeile;
+    std::size_t belegt = 0;
+    while (!text.empty()) {
+        const std::size_t ende = std::min(text.find(' '), text.size());
+        const std::string_view wort = text.substr(0, ende);
+        text.remove_prefix(std::min(ende + 1, text.size()));
+        if (wort.empty())
+            continue;
+        const std::size_t laenge = spalten(wort);
+        if (belegt > 0 && belegt + 1 + laenge > breite) {
+            zeilen.push_back(std::move(zeile));
+            zeile.clear();
+            belegt = 0;
+        }
+        if (belegt > 0) {
+            zeile += ' ';
+            ++belegt;
+        }
+        zeile += wort;
+        belegt += laenge;
+    }
+    if (belegt > 0)
+        zeilen.push_back(std::move(zeile));
+    for (std::string& z : zeilen)
+        for (std::size_t i = z.find(Fest); i != std::string::npos; i = z.find(Fest, i + 1))
+            z.replace(i, Fest.size(), " ");
+    return zeilen;
+}
+
+// Running text under a heading: indented by two, broken to the help's width.
+std::string absatz(std::string_view text) {
+    std::string aus;
+    for (const std::string& zeile : umbrochen(text, Breite - 2))
+        aus += "  " + zeile + "\n";
+    return aus;
+}
+
+// Lines to type, as they are, indented under the running text.
+std::string beispiel(std::initializer_list<const char*> zeilen) {
+    std::string aus;
+    for (const char* zeile : zeilen)
+        aus += std::string("    ") + zeile + "\n";
+    return aus;
+}
 
 // The columns of Namen, one line each.
 std::string tabellenhilfe() {
@@ -116,54 +243,78 @@ std::string tabellenhilfe() {
     return text;
 }
 
-const char* const Nachwort =
-    "\n"
-    "Rückgabewert:\n"
-    "  0         alles Verlangte ist erledigt\n"
-    "  1         ein Fehler; die Meldung steht auf der Standardfehlerausgabe\n"
-    "  2         falscher Aufruf\n"
-    "\n"
-    "Austausch:\n"
-    "  --import liest vCard 2.1, 3.0 und 4.0 sowie CSV mit Semikolon, Komma oder\n"
-    "  Tabulator. Die Spalten werden an ihrer Überschrift erkannt, deutsch oder\n"
-    "  englisch, in beliebiger Folge (Vorname/First Name, Nachname/Last Name/Name,\n"
-    "  Straße/Street/Home Address, PLZ/ZIP/Home ZipCode, Ort/Stadt/City/Home City,\n"
-    "  E-Mail/Email/Primary Email, dazu ID, Wohnort, Datum); PLZ und Ort werden zu\n"
-    "  „PLZ Ort“. Spalten mit Inhalt, die nicht übernommen werden, nennt der\n"
-    "  Bericht. Neue\n"
-    "  Einträge bekommen die nächsten freien Nummern und als Datum den Zeitpunkt\n"
-    "  des Imports; eine CSV-Datei von --export behält Nummern und Datum, solange\n"
-    "  keine der Nummern vergeben ist. Ein Eintrag, der schon im Adressbuch steht,\n"
-    "  wird übersprungen. Ein Datensatz, der nicht lesbar ist, auch; der\n"
-    "  Rückgabewert ist dann 1, die übrigen sind übernommen. Scheitert der Import\n"
-    "  (gesperrte Datei, volle Platte, beschädigte QUELLE), bleibt das Adressbuch,\n"
-    "  wie es war.\n"
-    "\n"
-    "Abgleich mit einem CardDAV-Server (Nextcloud, Radicale, Baïkal, iCloud …):\n"
-    "  Der erste Aufruf adressen --sync https://anna@cloud.example.de/ verbindet\n"
-    "  „Adressen.db“ mit dem Adressbuch des Benutzers anna (gefunden über\n"
-    "  /.well-known/carddav; bei mehreren Adressbüchern die URL des gewünschten\n"
-    "  angeben) und gleicht in beide Richtungen ab; danach genügt der Aufruf\n"
-    "  ohne URL. Das Passwort steht nie im Aufruf, sondern in ~/.netrc, die nur\n"
-    "  der Besitzer lesen darf:\n"
-    "    machine cloud.example.de login anna password GEHEIM\n"
-    "    chmod 600 ~/.netrc\n"
-    "  Der Benutzer kann statt in der URL auch dort stehen. Ohne Eintrag dort\n"
-    "  kommt das Passwort aus dem Schlüsselbund der Arbeitsumgebung, für den\n"
-    "  Benutzer aus der URL oder aus ~/.netrc (eine Zeile ohne password):\n"
-    "    secret-tool store --label=Adressen protocol https \\\n"
-    "      server cloud.example.de user anna\n"
-    "  Verschlüsselt wird immer (https://, Zertifikate des Systems); http:// nur\n"
-    "  zu diesem Rechner.\n"
-    "  Was nur eine Seite geändert hat, wird übernommen, auch Eigenschaft für\n"
-    "  Eigenschaft; dieselbe Eigenschaft auf beiden Seiten geändert: die neuere\n"
-    "  Änderung gilt, die andere nennt der Bericht und bewahrt das Adressbuch\n"
-    "  (Tabelle AbgleichKonflikte). Auf einer Seite gelöscht, auf der anderen\n"
-    "  geändert: der Eintrag bleibt. Würde ein Abgleich mehr als die Hälfte (und\n"
-    "  mehr als zehn) der Einträge einer Seite löschen, hält er vorher an; mit\n"
-    "  --force geht er weiter. Ein abgebrochener Abgleich wird einfach wiederholt.\n"
-    "  Die Menüaktion „Abgleichen“ gleicht „Adressen.db“ im persönlichen Ordner\n"
-    "  ab und zeigt das Ergebnis in einem Fenster.\n";
+// The CSV headers the reader recognises: the names of one column together, the columns with
+// one name after "dazu". Names that differ only in case are one to the reader and named once.
+std::string csvSpalten() {
+    std::string mehrere, einzeln;
+    for (const std::vector<std::string_view>& namen : austausch::csvKopfnamen()) {
+        std::vector<std::string_view> verschieden;
+        for (const std::string_view name : namen)
+            if (std::none_of(verschieden.begin(), verschieden.end(), [&](std::string_view v) {
+                    return text::gleichOhneFall(v, name);
+                }))
+                verschieden.push_back(name);
+        std::string& liste = verschieden.size() > 1 ? mehrere : einzeln;
+        for (std::size_t i = 0; i < verschieden.size(); ++i) {
+            liste += i ? "/" : liste.empty() ? "" : ", ";
+            // A name of two words is not broken over two lines.
+            for (const char c : verschieden[i])
+                liste += c == ' ' ? std::string(Fest) : std::string(1, c);
+        }
+    }
+    return einzeln.empty() ? mehrere : mehrere + ", dazu " + einzeln;
+}
+
+std::string nachwort() {
+    return "\n"
+           "Rückgabewert:\n"
+           "  0         alles Verlangte ist erledigt\n"
+           "  1         ein Fehler; die Meldung steht auf der Standardfehlerausgabe\n"
+           "  2         falscher Aufruf\n"
+           "\n"
+           "Austausch:\n" +
+           absatz("--import liest vCard 2.1, 3.0 und 4.0 sowie CSV mit Semikolon, Komma oder "
+                  "Tabulator. Die Spalten werden an ihrer Überschrift erkannt, deutsch oder "
+                  "englisch, in beliebiger Folge (" +
+                  csvSpalten() +
+                  "); PLZ und Ort werden zu „PLZ\u00a0Ort“. Spalten mit Inhalt, die nicht "
+                  "übernommen werden, nennt der Bericht. Neue Einträge bekommen die nächsten "
+                  "freien Nummern und als Datum den Zeitpunkt des Imports; eine CSV-Datei von "
+                  "--export behält Nummern und Datum, solange keine der Nummern vergeben ist. "
+                  "Ein Eintrag, der schon im Adressbuch steht, wird übersprungen. Ein "
+                  "Datensatz, der nicht lesbar ist, auch; der Rückgabewert ist dann 1, die "
+                  "übrigen sind übernommen. Scheitert der Import (gesperrte Datei, volle "
+                  "Platte, beschädigte QUELLE), bleibt das Adressbuch, wie es war.") +
+           "\n"
+           "Abgleich mit einem CardDAV-Server (Nextcloud, Radicale, Baïkal, iCloud …):\n" +
+           absatz("Der erste Aufruf adressen --sync https://anna@cloud.example.de/ verbindet "
+                  "„Adressen.db“ mit dem Adressbuch des Benutzers anna (gefunden über "
+                  "/.well-known/carddav; bei mehreren Adressbüchern die URL des gewünschten "
+                  "angeben) und gleicht in beide Richtungen ab; danach genügt der Aufruf ohne "
+                  "URL. Das Passwort steht nie im Aufruf, sondern in ~/.netrc, die nur der "
+                  "Besitzer lesen darf:") +
+           beispiel({"machine cloud.example.de login anna password GEHEIM",
+                     "chmod 600 ~/.netrc"}) +
+           absatz("Der Benutzer kann statt in der URL auch dort stehen. Ohne Eintrag dort kommt "
+                  "das Passwort aus dem Schlüsselbund der Arbeitsumgebung, für den Benutzer aus "
+                  "der URL oder aus ~/.netrc (eine Zeile ohne password):") +
+           beispiel({"secret-tool store --label=Adressen protocol https \\",
+                     "  server cloud.example.de user anna"}) +
+           absatz("Verschlüsselt wird immer (https://, Zertifikate des Systems); http:// nur "
+                  "zu diesem Rechner.") +
+           "\n" +
+           absatz("Was nur eine Seite geändert hat, wird übernommen, auch Eigenschaft für "
+                  "Eigenschaft; dieselbe Eigenschaft auf beiden Seiten geändert: die neuere "
+                  "Änderung gilt, die andere nennt der Bericht und bewahrt das Adressbuch "
+                  "(Tabelle AbgleichKonflikte). Auf einer Seite gelöscht, auf der anderen "
+                  "geändert: der Eintrag bleibt. Würde ein Abgleich mehr als die Hälfte (und "
+                  "mehr als zehn) der Einträge einer Seite löschen, hält er vorher an; mit "
+                  "--force geht er weiter. Ein abgebrochener Abgleich wird einfach wiederholt. "
+                  "Die Menüaktion „Abgleichen“ gleicht „Adressen.db“ im persönlichen Ordner ab "
+                  "und zeigt das Ergebnis in einem Fenster.");
+}
+
+// ---- Reading a call
 
 // The bytes of the character at `i`: a UTF-8 sequence, or one byte that is not UTF-8.
 std::size_t zeichenLaenge(std::string_view text, std::size_t i) {
@@ -179,36 +330,27 @@ std::string optionsname(std::string_view name) {
     return (einZeichen ? "-" : "--") + std::string(name);
 }
 
-bool istSchalter(std::string_view name) {
-    for (const char* schalter : Schalter)
-        if (name == schalter)
-            return true;
-    return false;
-}
-
-// The call a name (long or short) selects, or none.
-const Aufruf* aufrufNamens(std::string_view name) {
-    for (const Aufruf& a : Aufrufe)
-        if (a.option && (name == a.option || (a.kurz && name == std::string_view(&a.kurz, 1))))
-            return &a;
+// The option a name (long or short) selects, or none.
+const Option* optionNamens(std::string_view name) {
+    for (const Option& o : Optionen)
+        if (o.name && (name == o.name || (o.kurz && name == std::string_view(&o.kurz, 1))))
+            return &o;
     return nullptr;
 }
 
-const Aufruf& aufrufZu(const Auftrag& auftrag) {
+const Option& aufrufZu(const Auftrag& auftrag) {
     if (auftrag.option.empty())
-        return Aufrufe[0];
-    return *aufrufNamens(auftrag.option);
+        return Optionen[0];
+    return *optionNamens(auftrag.option);
 }
 
 // The words of the call sorted into options with their values and the rest: long options
 // with "--", characters of a word after "-" each its own option, a value after "=" or as the
 // next word, nothing after "--" an option.
 struct Gelesen {
-    std::vector<const Aufruf*> gesetzt;  // in the order written, repeats kept
-    std::vector<std::vector<std::string>> werte = std::vector<std::vector<std::string>>(
-        std::size(Aufrufe));
-    bool force = false;
-    bool alle = false;
+    std::vector<std::size_t> mal = std::vector<std::size_t>(std::size(Optionen));
+    std::vector<std::vector<std::string>> werte =
+        std::vector<std::vector<std::string>>(std::size(Optionen));
     std::vector<std::string> rest;
     // The first of each kind of mistake.
     std::optional<std::string> unbekannt, ohneWert, mitWert;
@@ -217,25 +359,21 @@ struct Gelesen {
 // Notes the option `name`; `wert` is what followed "=" in its word. Returns whether it takes
 // the next word as its value.
 bool option(Gelesen& g, const std::string& name, const std::optional<std::string>& wert) {
-    const Aufruf* a = aufrufNamens(name);
-    if (!a && !istSchalter(name)) {
+    const Option* o = optionNamens(name);
+    if (!o) {
         if (!g.unbekannt)
             g.unbekannt = name;
         return false;
     }
-    if (a)
-        g.gesetzt.push_back(a);
-    else
-        (name == "force" ? g.force : g.alle) = true;
-    const bool mitWert = a && a->wert;
-    if (!mitWert) {
+    ++g.mal[nummer(*o)];
+    if (!o->wert) {
         if (wert && !g.mitWert)
             g.mitWert = name;
         return false;
     }
     if (!wert)
         return true;
-    g.werte[static_cast<std::size_t>(a - Aufrufe)].push_back(*wert);
+    g.werte[nummer(*o)].push_back(*wert);
     return false;
 }
 
@@ -266,8 +404,8 @@ Gelesen zerlegen(const std::vector<std::string>& argumente) {
                 const std::string name = argument.substr(pos, laenge);
                 pos += laenge;
                 const bool gleich = pos < argument.size() && argument[pos] == '=';
-                const Aufruf* a = aufrufNamens(name);
-                if (a && a->wert && pos < argument.size()) {
+                const Option* o = optionNamens(name);
+                if (o && o->wert && pos < argument.size()) {
                     option(g, name, argument.substr(gleich ? pos + 1 : pos));
                     break;
                 }
@@ -285,11 +423,14 @@ Gelesen zerlegen(const std::vector<std::string>& argumente) {
                     g.ohneWert = *nimmtWert;
                 break;
             }
-            const Aufruf* a = aufrufNamens(*nimmtWert);
-            g.werte[static_cast<std::size_t>(a - Aufrufe)].push_back(argumente[++i]);
+            g.werte[nummer(*optionNamens(*nimmtWert))].push_back(argumente[++i]);
         }
     }
     return g;
+}
+
+std::string fehlt(const Option& o) {
+    return "Zu " + optionsname(o.name) + " fehlt " + o.wert + ".";
 }
 
 std::string mitHinweis(const std::string& meldung) {
@@ -302,39 +443,39 @@ Auftrag lesen(const std::vector<std::string>& argumente) {
     const Gelesen g = zerlegen(argumente);
     if (g.unbekannt)
         throw AufrufFehler("Unbekannte Option „" + optionsname(*g.unbekannt) + "“.");
-    if (g.ohneWert) {
-        const Aufruf& a = *aufrufNamens(*g.ohneWert);
-        throw AufrufFehler("Zu " + optionsname(a.option) + " fehlt " + a.wert + ".");
-    }
+    if (g.ohneWert)
+        throw AufrufFehler(fehlt(*optionNamens(*g.ohneWert)));
     if (g.mitWert)
         throw AufrufFehler("Die Option „" + optionsname(*g.mitWert) + "“ nimmt keinen Wert.");
 
-    const Aufruf* gewaehlt = &Aufrufe[0];
+    const Option* gewaehlt = &Optionen[0];
+    Auftrag auftrag;
     // In the table's order, so that a wrong combination is named the same way however it
     // was written.
-    for (const Aufruf& a : Aufrufe) {
-        if (!a.option || std::ranges::find(g.gesetzt, &a) == g.gesetzt.end())
+    for (const Option& o : Optionen) {
+        if (!o.name || g.mal[nummer(o)] == 0)
             continue;
-        const std::string name = optionsname(a.option);
-        if (a.ausfuehren == hilfe || a.ausfuehren == version)
-            return Auftrag{a.option, {}, {}, false, false};
-        if (gewaehlt->option)
-            throw AufrufFehler(optionsname(gewaehlt->option) + " und " + name +
-                               " gehen nicht zusammen.");
-        if (a.wert) {
-            const std::vector<std::string>& werte =
-                g.werte[static_cast<std::size_t>(&a - Aufrufe)];
-            if (werte.size() > 1)
-                throw AufrufFehler(name + " steht mehrmals im Aufruf.");
-            if (werte.front().empty())
-                throw AufrufFehler("Zu " + name + " fehlt " + a.wert + ".");
+        if (o.vorrang)
+            return Auftrag{o.name, {}, {}, false, false};
+        if (istAufruf(o)) {
+            if (gewaehlt->name)
+                throw AufrufFehler(optionsname(gewaehlt->name) + " und " + optionsname(o.name) +
+                                   " gehen nicht zusammen.");
+            gewaehlt = &o;
         }
-        gewaehlt = &a;
+        if (o.wert) {
+            const std::vector<std::string>& werte = g.werte[nummer(o)];
+            if (werte.size() > 1)
+                throw AufrufFehler(optionsname(o.name) + " steht mehrmals im Aufruf.");
+            if (werte.front().empty())
+                throw AufrufFehler(fehlt(o));
+            auftrag.*o.ziel = werte.front();
+        }
+        if (o.schalter)
+            auftrag.*o.schalter = true;
     }
+    auftrag.option = gewaehlt->name ? gewaehlt->name : "";
 
-    Auftrag auftrag{gewaehlt->option ? gewaehlt->option : "", {}, {}, g.force, g.alle};
-    if (gewaehlt->wert)
-        auftrag.wert = g.werte[static_cast<std::size_t>(gewaehlt - Aufrufe)].back();
     std::vector<std::string> dateien = g.rest;
     // --sync takes the URL as its first word when there is one.
     if (gewaehlt->ausfuehren == abgleichen && !dateien.empty() &&
@@ -352,37 +493,35 @@ Auftrag lesen(const std::vector<std::string>& argumente) {
             throw AufrufFehler("Der Name der DATEI ist leer.");
         auftrag.datei = dateien[0];
     }
-    if (auftrag.alle && gewaehlt->ausfuehren != importieren)
-        throw AufrufFehler("--alle gilt nur zusammen mit --import.");
-    if (auftrag.force && !gewaehlt->mitForce) {
-        std::string mitForce;
-        for (const Aufruf& a : Aufrufe)
-            if (a.mitForce)
-                mitForce += (mitForce.empty() ? "" : " oder ") + optionsname(a.option);
-        throw AufrufFehler("--force gilt nur zusammen mit " + mitForce + ".");
+    for (const Option& o : Optionen) {
+        if (!o.mit || g.mal[nummer(o)] == 0 || (gewaehlt->name && genannt(o.mit, gewaehlt->name)))
+            continue;
+        std::string aufrufe;
+        for (const Option& a : Optionen)
+            if (istAufruf(a) && a.name && genannt(o.mit, a.name))
+                aufrufe += (aufrufe.empty() ? "" : " oder ") + optionsname(a.name);
+        throw AufrufFehler(optionsname(o.name) + " gilt nur zusammen mit " + aufrufe + ".");
     }
     return auftrag;
 }
 
 std::string hilfetext() {
     std::size_t breite = 0;
-    for (const Aufruf& a : Aufrufe)
-        breite = std::max(breite, std::string_view(a.form).size() + 2);
+    for (const Option& o : Optionen)
+        if (o.form)
+            breite = std::max(breite, spalten(o.form) + 2);
     std::string text =
         "adressen – Adressbuch über der Tabelle Namen einer SQLite-Datei\n"
         "\nAufruf:\n";
-    for (const Aufruf& a : Aufrufe) {
-        std::string form = a.form;
-        form.resize(std::max(form.size(), breite), ' ');
-        text += "  " + form;
-        for (const char c : std::string_view(a.hilfe)) {
-            text += c;
-            if (c == '\n')
-                text += std::string(breite + 2, ' ');
-        }
-        text += '\n';
+    for (const Option& o : Optionen) {
+        if (!o.form)
+            continue;
+        text += "  " + std::string(o.form) + std::string(breite - spalten(o.form), ' ');
+        const std::vector<std::string> zeilen = umbrochen(o.hilfe, Breite - 2 - breite);
+        for (std::size_t i = 0; i < zeilen.size(); ++i)
+            text += (i ? std::string(breite + 2, ' ') : "") + zeilen[i] + "\n";
     }
-    return text + '\n' + tabellenhilfe() + Nachwort;
+    return text + '\n' + tabellenhilfe() + nachwort();
 }
 
 namespace {
@@ -394,12 +533,35 @@ Status melden(Status status, const std::string& meldung) {
     return status;
 }
 
-// The one German line for the exception being handled, whatever it is.
+// The sync's refusal, with what the user can do about it in the command line's words.
+std::string abgleichMeldung(const abgleich::AbgleichFehler& e) {
+    using Grund = abgleich::AbgleichFehler::Grund;
+    const std::string meldung = e.what();
+    switch (e.grund()) {
+    case Grund::NichtVerbunden:
+        return meldung + "; zuerst: adressen --sync URL " + e.umstaende().datei;
+    case Grund::AndersVerbunden:
+        return "Das Adressbuch „" + e.umstaende().datei + "“ ist mit „" + e.umstaende().verbunden +
+               "“ verbunden; mit --force wird es stattdessen mit „" + e.umstaende().angegeben +
+               "“ verbunden.";
+    case Grund::ZuVielLoeschen:
+        return meldung + " Ist das gewollt, bitte mit --force wiederholen.";
+    case Grund::Allgemein:
+        break;
+    }
+    return meldung;
+}
+
+// The one German line for the exception being handled, whatever it is. An error of a library
+// that the user can answer with an option is caught by its type before std::exception, so that
+// the line names the option in the command line's own words.
 std::string fehlermeldung() {
     try {
         throw;
     } catch (const BefehlsFehler& e) {
         return e.what();
+    } catch (const abgleich::AbgleichFehler& e) {
+        return abgleichMeldung(e);
     } catch (const std::bad_alloc&) {
         return "Zu wenig Arbeitsspeicher; der Aufruf ist abgebrochen, nichts wurde geändert.";
     } catch (const std::exception& e) {
@@ -490,8 +652,8 @@ using adressbuch::Geduld;
 
 Status importieren(const Auftrag& auftrag, Oberflaeche&) {
     austauschformat(auftrag.wert, "QUELLE");
-    const austausch::Bericht bericht =
-        austausch::importAufruf(auftrag.wert, dateiOderStandard(auftrag),
+    const Bericht bericht =
+        importAufruf(auftrag.wert, dateiOderStandard(auftrag),
                                 zeitstempel(Systemuhr{}.jetzt()), Geduld, auftrag.alle);
     zeilenAusgeben(bericht.zeilen);
     if (!bericht.unvollstaendig.empty())
@@ -501,7 +663,7 @@ Status importieren(const Auftrag& auftrag, Oberflaeche&) {
 
 Status exportieren(const Auftrag& auftrag, Oberflaeche&) {
     austauschformat(auftrag.wert, "ZIEL");
-    zeilenAusgeben(austausch::exportAufruf(auftrag.wert, dateiOderStandard(auftrag),
+    zeilenAusgeben(exportAufruf(auftrag.wert, dateiOderStandard(auftrag),
                                            auftrag.force, Geduld)
                        .zeilen);
     return Erledigt;
@@ -511,7 +673,7 @@ Status abgleichen(const Auftrag& auftrag, Oberflaeche& oberflaeche) {
     abgleich::Auftrag a;
     a.datei = dateiOderStandard(auftrag);
     a.url = auftrag.wert;
-    a.force = auftrag.force;
+    a.erzwingen = auftrag.force;
     a.geduld = Geduld;
     // A count on one line, only for a person watching.
     bool gezeigt = false;

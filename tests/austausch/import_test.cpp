@@ -557,8 +557,9 @@ TEST(DateiSchreiben, UeberschreibtNurMitErlaubnisUndLaesstNieEineHalbeDatei) {
         dateiSchreiben(ziel, "zwei", false);
         ADD_FAILURE() << "überschrieben";
     } catch (const ZielVorhanden& f) {
-        EXPECT_EQ(std::string(f.what()),
-                  "Die Datei „" + ziel + "“ gibt es schon; --force überschreibt sie.");
+        EXPECT_EQ(std::string(f.what()), "Die Datei „" + ziel + "“ gibt es schon.");
+        EXPECT_EQ(f.ziel(), ziel);
+        EXPECT_FALSE(f.keineDatei());
     }
     EXPECT_EQ(lesen(ziel), "eins");
     dateiSchreiben(ziel, "zwei", true);

@@ -15,6 +15,8 @@
 #include "testhilfen.h"
 
 namespace fs = std::filesystem;
+namespace adressbuch = befehle::adressbuch;
+using befehle::BefehlsFehler;
 using testhilfen::Zeile;
 
 namespace {

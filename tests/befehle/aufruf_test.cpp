@@ -9,7 +9,7 @@
 #include "befehlsfehler.h"
 #include "testhilfen.h"
 
-using namespace austausch;
+using namespace befehle;
 using std::chrono::milliseconds;
 
 namespace {
