@@ -15,6 +15,7 @@ pakete=(
   gnome-keyring libsecret-tools dbus-bin
   khard python3-vobject abook
   radicale apache2-utils python3-bcrypt vdirsyncer
+  librapidcheck-dev
 )
 
 fehlend=()
