@@ -37,8 +37,8 @@ Status hilfe(const Auftrag& auftrag, Oberflaeche& oberflaeche);
 Status version(const Auftrag& auftrag, Oberflaeche& oberflaeche);
 
 // One option of the command line, or the plain call (the row without a name). An option that
-// runs something is a call, and a call has at most one; every other option goes with the
-// calls `mit` names.
+// runs something is a call, of which the user names one at most; every other option goes with
+// the calls `mit` names.
 struct Option {
     const char* name = nullptr;  // without dashes
     char kurz = 0;               // the same option as one character
@@ -116,7 +116,7 @@ constexpr Option Optionen[] = {
      .vorrang = true,
      .form = "adressen --version",
      .hilfe = "zeigt die Version"},
-    // Said in the lines of the calls they go with.
+    // Without lines of their own: the calls they go with say what they do.
     {.name = "alle", .schalter = &Auftrag::alle, .mit = "import"},
     {.name = "force", .schalter = &Auftrag::force, .mit = "backup export sync"},
 };
@@ -148,21 +148,19 @@ consteval bool stimmig() {
             return false;
         if (istAufruf(o) == (o.mit != nullptr) || (!istAufruf(o) && !o.ziel && !o.schalter))
             return false;
-        if ((o.form == nullptr) != (o.hilfe == nullptr) || (o.form && !istAufruf(o)))
+        if ((o.form == nullptr) != (o.hilfe == nullptr))
             return false;
         for (const Option& p : Optionen)
             if (&p != &o && o.name && p.name &&
                 (std::string_view(o.name) == p.name || (o.kurz && o.kurz == p.kurz)))
                 return false;
-        if (o.mit)
-            for (std::string_view liste = o.mit; !liste.empty();) {
-                const std::string_view name = liste.substr(0, std::min(liste.find(' '), liste.size()));
-                if (std::none_of(std::begin(Optionen), std::end(Optionen), [&](const Option& p) {
-                        return istAufruf(p) && p.name && name == p.name;
-                    }))
-                    return false;
-                liste.remove_prefix(std::min(name.size() + 1, liste.size()));
-            }
+        // Every word of `mit` a call: as many calls named there as words.
+        if (o.mit &&
+            std::count(o.mit, o.mit + std::string_view(o.mit).size(), ' ') + 1 !=
+                std::count_if(std::begin(Optionen), std::end(Optionen), [&](const Option& p) {
+                    return istAufruf(p) && p.name && genannt(o.mit, p.name);
+                }))
+            return false;
     }
     return !Optionen[0].name && istAufruf(Optionen[0]);
 }
