@@ -164,7 +164,10 @@ consteval bool stimmig() {
     }
     return !Optionen[0].name && istAufruf(Optionen[0]);
 }
+// GCC's sanitizers make a function's address unknown at compile time; the plain build checks.
+#ifndef __SANITIZE_ADDRESS__
 static_assert(stimmig());
+#endif
 
 // ---- The help
 
