@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "austausch.h"
@@ -101,7 +102,7 @@ class Lauf {
     explicit Lauf(int eintraege) : b_(eintraege) {}
 
     void ausfuehren(const Schritt& s) {
-        switch (s.art % 8) {
+        switch (s.art % 9) {
         case 0: lokalNeu(); break;
         case 1: lokalAendern(s.wahl, s.feld); break;
         case 2: lokalLoeschen(s.wahl); break;
@@ -112,6 +113,7 @@ class Lauf {
         case 7: abgleichen(static_cast<Speicherserver::Stoerung>(s.stoerung % 4),
                            static_cast<std::size_t>(1 + s.bei));
                 break;
+        case 8: dazwischen_ = s.feld; break;
         }
     }
 
@@ -230,7 +232,24 @@ class Lauf {
                    k->eintrag.strasse, k->eintrag.email});
         b_.server.loeschen(href);
     }
+    // Another client changes the card the sync is about to change, so that the sync's If-Match
+    // is stale (412).
+    void dazwischenAendern(const abgleich::Aenderung& a) {
+        const auto k = b_.server.karten().find(a.href);
+        if (!dazwischen_ || k == b_.server.karten().end())
+            return;
+        Karte karte = austausch::karteLesen(k->second.second);
+        const Spalte feld = Felder[*dazwischen_];
+        dazwischen_.reset();
+        const std::string w = wert();
+        vergessen({karte.eintrag[feld]});
+        karte.eintrag[feld] = w;
+        karte.eintrag.datum = stempel();
+        b_.server.aendern(a.href, austausch::karteSchreiben(karte));
+        offen_.insert(w);
+    }
     void abgleichen(Speicherserver::Stoerung st, std::size_t bei) {
+        b_.server.vorAenderung = [this](const abgleich::Aenderung& a) { dazwischenAendern(a); };
         b_.server.stoerungen = {{b_.server.anfragen() + bei, st}};
         try {
             pruefen(b_.abgleichen());
@@ -261,13 +280,14 @@ class Lauf {
 
     Buch b_;
     Karte karte_;
+    std::optional<int> dazwischen_;  // the next sync meets a change of this property meanwhile
     std::set<std::string> offen_;  // typed since the last sync that went through
     int zaehler_ = 0;
 };
 
 rc::Gen<Schritt> schritt() {
     return rc::gen::build<Schritt>(
-        rc::gen::set(&Schritt::art, rc::gen::inRange(0, 8)),
+        rc::gen::set(&Schritt::art, rc::gen::inRange(0, 9)),
         rc::gen::set(&Schritt::wahl, rc::gen::inRange(0, 20)),
         rc::gen::set(&Schritt::feld, rc::gen::inRange(0, 5)),
         rc::gen::set(&Schritt::stoerung, rc::gen::inRange(0, 4)),
@@ -277,8 +297,8 @@ rc::Gen<Schritt> schritt() {
 [[maybe_unused]] std::ostream& operator<<(std::ostream& o, const Schritt& s) {
     static const char* const namen[] = {"lokal neu",   "lokal ändern",  "lokal löschen",
                                         "umnummern",   "server neu",    "server ändern",
-                                        "server löschen", "abgleichen"};
-    return o << namen[s.art % 8] << "(" << s.wahl << ", " << s.feld << ", Störung " << s.stoerung
+                                        "server löschen", "abgleichen", "dazwischen ändern"};
+    return o << namen[s.art % 9] << "(" << s.wahl << ", " << s.feld << ", Störung " << s.stoerung
              << " bei " << s.bei << ")";
 }
 
