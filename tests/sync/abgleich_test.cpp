@@ -673,13 +673,29 @@ TEST(AbgleichAufruf, GetoetetUndWiederholtOhneDoppelte) {
     for (int i = 1; i <= 100; ++i)
         viele.push_back({std::to_string(i), "V" + std::to_string(i), "N" + std::to_string(i), "",
                          "", "", "01.01.2020 10:00:00"});
-    for (int ms : {20, 100, 300}) {
-        SCOPED_TRACE(ms);
+    // Killed once the server holds that many of the cards it sends: after the first, half-way,
+    // with most sent.
+    for (std::size_t gesendet : {1u, 30u, 60u}) {
+        SCOPED_TRACE(gesendet);
         TempVerzeichnis ordner;
         const std::string datei = ordner.datei("buch.db");
         testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey, viele);
-        const std::string url = server->sammlung("getoetet" + std::to_string(ms));
-        EXPECT_EQ(programm({"--sync", url, datei}, std::chrono::milliseconds(ms)).status, -1);
+        const std::string name = "getoetet" + std::to_string(gesendet);
+        const std::string url = server->sammlung(name);
+        const fs::path ablage = server->ablage("anna", name);
+        const Lauf getoetet = ausfuehren({ADRESSEN_PROGRAMM, "--sync", url, datei}, [&] {
+            const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            auto karten = [&] {
+                std::error_code f;
+                std::size_t n = 0;
+                for (const auto& e : fs::directory_iterator(ablage, f))
+                    n += e.path().extension() == ".vcf" ? 1 : 0;
+                return n;
+            };
+            while (karten() < gesendet && std::chrono::steady_clock::now() < bis)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        EXPECT_EQ(getoetet.status, -1) << getoetet.fehler;
         const Lauf l = programm({"--sync", url, datei});
         EXPECT_EQ(l.status, 0) << l.fehler;
         EXPECT_EQ(buchInhalt(datei).size(), 100u);
