@@ -197,16 +197,22 @@ Ergebnis abgleichenMit(SQLite3Connection& db, Server& server, bool erzwingen,
     Plan plan = planen(std::move(e));
     if (!erzwingen && zuVielLoeschen(plan))
         throw AbgleichFehler(zuVielMeldung(plan), AbgleichFehler::Grund::ZuVielLoeschen);
-    std::size_t gesendet = 0;
+    std::size_t gesendet = 0, gesichert = 0;
     const std::size_t gesamt = plan.senden.size();
-    sendenAusfuehren(server, plan, ergebnis, stempelJetzt(), [&] {
-        if (fortschritt)
-            fortschritt(++gesendet, gesamt);
-    });
-    ergebnis.konflikte.insert(ergebnis.konflikte.begin(), plan.konflikte.begin(),
-                              plan.konflikte.end());
+    const std::string jetzt = stempelJetzt();
+    sendenAusfuehren(
+        server, plan, ergebnis, jetzt,
+        [&] {
+            konflikteSichern(db, plan, gesichert, jetzt);
+            gesichert = plan.konflikte.size();
+        },
+        [&] {
+            if (fortschritt)
+                fortschritt(++gesendet, gesamt);
+        });
+    ergebnis.konflikte = plan.konflikte;
     ergebnis.zurueck += plan.zurueck;
-    festschreiben(db, plan, token, stempelJetzt(), ergebnis);
+    festschreiben(db, plan, token, jetzt, gesichert, ergebnis);
     return ergebnis;
 }
 

@@ -64,12 +64,14 @@ bool unveraendert(const std::optional<Karte>& jetzt, const std::optional<Karte>&
 }  // namespace
 
 void sendenAusfuehren(Server& server, Plan& plan, Ergebnis& ergebnis, const std::string& jetzt,
+                      const std::function<void()>& vorDemSenden,
                       const std::function<void()>& gesendet) {
     std::vector<Aenderung> aenderungen;
     aenderungen.reserve(plan.senden.size());
     for (const Senden& s : plan.senden)
         aenderungen.push_back(aenderungFuer(s));
     std::vector<std::size_t> nochmal;
+    vorDemSenden();
     server.senden(aenderungen, [&](std::size_t i, Rueckmeldung r) {
         if (!beantwortet(server, plan.senden[i], r, plan, ergebnis))
             nochmal.push_back(i);
@@ -83,6 +85,7 @@ void sendenAusfuehren(Server& server, Plan& plan, Ergebnis& ergebnis, const std:
             if (versuch >= Versuche)
                 throw NetzFehler(server.adresse(s.href) + ": Die Karte ändert sich auf dem Server laufend (HTTP 412).");
             bool fertig = false;
+            vorDemSenden();
             server.senden({aenderungFuer(s)}, [&](std::size_t, Rueckmeldung r) {
                 fertig = beantwortet(server, s, r, plan, ergebnis);
             });
@@ -130,8 +133,18 @@ std::set<std::string> lokalAnwenden(austausch::Kontaktsitzung& kontakte, const P
 
 }  // namespace
 
+void konflikteSichern(SQLite3Connection& db, const Plan& plan, std::size_t ab,
+                      const std::string& jetzt) {
+    if (ab >= plan.konflikte.size())
+        return;
+    SQLTransaction t(db);
+    t.startWriting();
+    Zustandsschreiber(db).konflikteMerken(plan.konflikte, ab, jetzt);
+    t.commit();
+}
+
 void festschreiben(SQLite3Connection& db, const Plan& plan, const std::string& token,
-                   const std::string& jetzt, Ergebnis& ergebnis) {
+                   const std::string& jetzt, std::size_t konflikteAb, Ergebnis& ergebnis) {
     SQLTransaction t(db);
     t.startWriting();
     std::set<std::string> uebersprungen;
@@ -143,7 +156,7 @@ void festschreiben(SQLite3Connection& db, const Plan& plan, const std::string& t
     for (const Zustandszeile& z : plan.zustand)
         if (z.loeschen || !uebersprungen.count(z.uid))
             zustand.schreiben(z);
-    zustand.konflikteMerken(ergebnis.konflikte, jetzt);
+    zustand.konflikteMerken(plan.konflikte, konflikteAb, jetzt);
     zustand.tokenSetzen(token);
     t.commit();
 }

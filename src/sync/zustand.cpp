@@ -151,11 +151,12 @@ void Zustandsschreiber::schreiben(const Zustandszeile& z) {
     schreiben_.zuruecksetzen();
 }
 
-void Zustandsschreiber::konflikteMerken(const std::vector<Konflikt>& konflikte,
+void Zustandsschreiber::konflikteMerken(const std::vector<Konflikt>& konflikte, std::size_t ab,
                                         const std::string& jetzt) {
     Vorbereitet k(db_, "INSERT INTO AbgleichKonflikte (ID, Eigenschaft, Wert, Zeit) "
                        "VALUES (?, ?, ?, ?)");
-    for (const Konflikt& f : konflikte) {
+    for (std::size_t i = ab; i < konflikte.size(); ++i) {
+        const Konflikt& f = konflikte[i];
         k.binden(1, f.nummer);
         k.binden(2, f.eigenschaft);
         k.binden(3, f.anderer);

@@ -35,7 +35,9 @@ class Zustandsschreiber {
   public:
     explicit Zustandsschreiber(SQLite3Connection& db);
     void schreiben(const Zustandszeile& z);
-    void konflikteMerken(const std::vector<Konflikt>& konflikte, const std::string& jetzt);
+    // The conflicts from `ab` on, each with the value that lost.
+    void konflikteMerken(const std::vector<Konflikt>& konflikte, std::size_t ab,
+                         const std::string& jetzt);
     void tokenSetzen(const std::string& token);
 
   private:

@@ -110,9 +110,13 @@ class Lauf {
         case 4: serverNeu(); break;
         case 5: serverAendern(s.wahl, s.feld); break;
         case 6: serverLoeschen(s.wahl); break;
-        case 7: abgleichen(static_cast<Speicherserver::Stoerung>(s.stoerung % 4),
+        case 7:
+            if (s.stoerung % 5 == 4)
+                imFestschreibenGestoert(static_cast<std::size_t>(s.bei % 2));
+            else
+                abgleichen(static_cast<Speicherserver::Stoerung>(s.stoerung % 5),
                            static_cast<std::size_t>(1 + s.bei));
-                break;
+            break;
         case 8: dazwischen_ = s.feld; break;
         }
     }
@@ -248,6 +252,21 @@ class Lauf {
         b_.server.aendern(a.href, austausch::karteSchreiben(karte));
         offen_.insert(w);
     }
+    // The commit fails part-way, after `nach` rows of the sync's state, as if the program were
+    // killed there: what it wrote is rolled back.
+    void imFestschreibenGestoert(std::size_t nach) {
+        const std::string stoerung =
+            "CREATE TEMP TABLE IF NOT EXISTS Zeilen (n INTEGER); DELETE FROM Zeilen; "
+            "CREATE TEMP TRIGGER Stoerung BEFORE INSERT ON main.AbgleichKarten BEGIN "
+            "INSERT INTO Zeilen VALUES (1); SELECT RAISE(ABORT, 'gestört') "
+            "WHERE (SELECT count(*) FROM Zeilen) > " + std::to_string(nach) + "; END";
+        b_.db.execute(stoerung.c_str());
+        try {
+            pruefen(b_.abgleichen());
+        } catch (const DatenbankFehler&) {
+        }
+        b_.db.execute("DROP TRIGGER temp.Stoerung");
+    }
     void abgleichen(Speicherserver::Stoerung st, std::size_t bei) {
         b_.server.vorAenderung = [this](const abgleich::Aenderung& a) { dazwischenAendern(a); };
         b_.server.stoerungen = {{b_.server.anfragen() + bei, st}};
@@ -258,8 +277,8 @@ class Lauf {
         }
         b_.server.stoerungen.clear();
     }
-    // After a sync that went through, every value typed since is on both sides or named as a
-    // conflict's other value.
+    // After a sync that went through, every value typed since is on both sides or kept as a
+    // conflict's losing value.
     void pruefen(const abgleich::Ergebnis& e) {
         std::string alles;
         for (const std::string& s : buchInhalt(b_))
@@ -267,9 +286,13 @@ class Lauf {
         std::string dort;
         for (const std::string& s : serverInhalt(b_.server))
             dort += s;
+        // A conflict's losing value is kept in the file, also where the run that replaced it on
+        // the server ended before its commit.
         std::set<std::string> verloren;
+        for (const auto& z : testhilfen::abfrage(b_.datei, "SELECT Wert FROM AbgleichKonflikte"))
+            verloren.insert(z[0]);
         for (const auto& k : e.konflikte)
-            verloren.insert(k.anderer);
+            RC_ASSERT(verloren.count(k.anderer) == 1u);
         for (const std::string& w : offen_) {
             const bool ueberall = alles.find(w + "|") != std::string::npos &&
                                   dort.find(w + "|") != std::string::npos;
@@ -287,10 +310,13 @@ class Lauf {
 
 rc::Gen<Schritt> schritt() {
     return rc::gen::build<Schritt>(
-        rc::gen::set(&Schritt::art, rc::gen::inRange(0, 9)),
+        // Syncs often, so that most runs meet several of them and their faults.
+        rc::gen::set(&Schritt::art, rc::gen::weightedElement<int>({{2, 0}, {2, 1}, {1, 2}, {1, 3},
+                                                                   {2, 4}, {2, 5}, {1, 6}, {4, 7},
+                                                                   {2, 8}})),
         rc::gen::set(&Schritt::wahl, rc::gen::inRange(0, 20)),
         rc::gen::set(&Schritt::feld, rc::gen::inRange(0, 5)),
-        rc::gen::set(&Schritt::stoerung, rc::gen::inRange(0, 4)),
+        rc::gen::set(&Schritt::stoerung, rc::gen::inRange(0, 5)),
         rc::gen::set(&Schritt::bei, rc::gen::inRange(0, 6)));
 }
 
