@@ -10,12 +10,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "kartenabgleich.h"
 
@@ -37,9 +40,34 @@ int freierPort() {
     return ntohs(a.sin_port);
 }
 
+// Whether process `pid` holds the socket listening on 127.0.0.1:port.
+bool lauschtAuf(pid_t pid, int port) {
+    char lokal[16];
+    std::snprintf(lokal, sizeof lokal, "0100007F:%04X", static_cast<unsigned>(port));
+    std::ifstream tabelle("/proc/net/tcp");
+    std::string zeile;
+    std::getline(tabelle, zeile);
+    while (std::getline(tabelle, zeile)) {
+        std::istringstream felder(zeile);
+        std::vector<std::string> f(10);
+        for (std::string& feld : f)
+            felder >> feld;
+        // 1: local address, 3: state (0A listening), 9: inode.
+        if (f[1] != lokal || f[3] != "0A")
+            continue;
+        const fs::path sockel = "socket:[" + f[9] + "]";
+        std::error_code fehler;
+        for (fs::directory_iterator d("/proc/" + std::to_string(pid) + "/fd", fehler), ende;
+             !fehler && d != ende; d.increment(fehler))
+            if (fs::read_symlink(d->path(), fehler) == sockel)
+                return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-Radicale::Radicale(bool anfragenProtokollieren) : port_(freierPort()) {
+Radicale::Radicale(bool anfragenProtokollieren) {
     const std::string users = ordner_.datei("users");
     for (const std::string& benutzer :
          {"-c '" + users + "' anna geheim", "'" + users + "' bert bertpw"}) {
@@ -47,13 +75,6 @@ Radicale::Radicale(bool anfragenProtokollieren) : port_(freierPort()) {
         if (std::system(befehl.c_str()) != 0)
             throw std::runtime_error("htpasswd");
     }
-    testhilfen::dateiSchreiben(ordner_.datei("config"),
-                               "[server]\nhosts = 127.0.0.1:" + std::to_string(port_) +
-                                   "\n[auth]\ntype = htpasswd\nhtpasswd_filename = " + users +
-                                   "\nhtpasswd_encryption = bcrypt\n[rights]\ntype = owner_only\n"
-                                   "[storage]\nfilesystem_folder = " +
-                                   ordner_.datei("sammlungen") + "\n[logging]\nlevel = " +
-                                   (anfragenProtokollieren ? "info" : "warning") + "\n");
     fs::create_directory(ordner_.datei("heim"));
     testhilfen::dateiSchreiben(ordner_.datei("heim/.netrc"),
                                "machine 127.0.0.1 login anna password geheim\n"
@@ -61,21 +82,52 @@ Radicale::Radicale(bool anfragenProtokollieren) : port_(freierPort()) {
     ::chmod(ordner_.datei("heim/.netrc").c_str(), 0600);
     ::setenv("HOME", ordner_.datei("heim").c_str(), 1);
     verbindung_.emplace();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        const int n = ::open(ordner_.datei("log").c_str(), O_WRONLY | O_CREAT, 0600);
-        ::dup2(n, 1);
-        ::dup2(n, 2);
-        ::execl(RADICALE, RADICALE, "--config", ordner_.datei("config").c_str(), nullptr);
-        ::_exit(127);
-    }
-    for (int i = 0; i < 200; ++i) {
-        try {
-            abgleich::Verbindung v;
-            v.anfrage("GET", wurzel(), "", {});
-            return;
-        } catch (const abgleich::NetzFehler&) {
+    // Ready once this Radicale listens on its port and answers there.
+    const auto bereit = [this] {
+        for (int i = 0; i < 200; ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return false;
+            }
+            if (lauschtAuf(pid_, port_)) {
+                try {
+                    abgleich::Verbindung v;
+                    v.anfrage("GET", wurzel(), "", {});
+                    return true;
+                } catch (const abgleich::NetzFehler&) {
+                }
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    // Tests run in parallel: a port found free can be taken by another test's server before this
+    // one binds it. This Radicale then ends, or another answers there; the next port is tried.
+    for (int versuch = 0; versuch < 5; ++versuch) {
+        port_ = freierPort();
+        testhilfen::dateiSchreiben(
+            ordner_.datei("config"),
+            "[server]\nhosts = 127.0.0.1:" + std::to_string(port_) +
+                "\n[auth]\ntype = htpasswd\nhtpasswd_filename = " + users +
+                "\nhtpasswd_encryption = bcrypt\n[rights]\ntype = owner_only\n"
+                "[storage]\nfilesystem_folder = " +
+                ordner_.datei("sammlungen") + "\n[logging]\nlevel = " +
+                (anfragenProtokollieren ? "info" : "warning") + "\n");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int n =
+                ::open(ordner_.datei("log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            ::dup2(n, 1);
+            ::dup2(n, 2);
+            ::execl(RADICALE, RADICALE, "--config", ordner_.datei("config").c_str(), nullptr);
+            ::_exit(127);
+        }
+        if (bereit())
+            return;
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
         }
     }
     throw std::runtime_error("Radicale startet nicht: " +

@@ -35,7 +35,7 @@ class Radicale {
 
   private:
     TempVerzeichnis ordner_;
-    int port_;
+    int port_ = 0;
     pid_t pid_ = -1;
     std::optional<abgleich::Verbindung> verbindung_;  // reads the .netrc made first
 };
