@@ -79,13 +79,7 @@ Spaltenzeilen::Rolle Spaltenzeilen::aufnehmen(std::size_t index, const Inhaltsze
 Karte::Karte(Eintrag e, std::string u, std::string zeilen)
     : eintrag(std::move(e)), uid(std::move(u)), zeilen_(std::move(zeilen)) {
     indexieren();
-    gelesen_ = spaltenwerte(index_, spalten_);
-}
-
-Karte::Karte(AlsGelesen, Eintrag e, std::string u, std::string zeilen)
-    : eintrag(std::move(e)), uid(std::move(u)), zeilen_(std::move(zeilen)) {
-    indexieren();
-    gelesen_ = eintrag;
+    wieGelesen_ = spaltenwerte(index_, spalten_);
 }
 
 Karte& Karte::operator=(const Karte& k) {
@@ -97,7 +91,7 @@ Karte& Karte::operator=(const Karte& k) {
     index_ = k.index_;
     innen_ = k.innen_;
     spalten_ = k.spalten_;
-    gelesen_ = k.gelesen_;
+    wieGelesen_ = k.wieGelesen_;
     umsetzen(k.zeilen_.data());
     return *this;
 }
@@ -112,7 +106,7 @@ Karte& Karte::operator=(Karte&& k) noexcept {
     index_ = std::move(k.index_);
     innen_ = std::move(k.innen_);
     spalten_ = k.spalten_;
-    gelesen_ = std::move(k.gelesen_);
+    wieGelesen_ = std::move(k.wieGelesen_);
     // A short text moves by copying its characters.
     if (zeilen_.data() != alt)
         umsetzen(alt);
@@ -150,11 +144,13 @@ void zeilenIndexieren(std::string_view zeilen, std::vector<Inhaltszeile>& index,
         rest.remove_prefix(std::min(rest.size(), ende + 2));
         const auto z = zeile::zerlegen(text);
         index.push_back(z ? *z : Inhaltszeile{text, {}, {}, {}, {}});
+        // As the reader nests cards: only BEGIN:VCARD and END:VCARD open and close one.
+        const bool karte = z && text::gleichOhneFall(text::ohneRand(z->wert), "VCARD");
         bool drin = tiefe > 0;
-        if (z && z->ist("BEGIN")) {
+        if (karte && z->ist("BEGIN")) {
             ++tiefe;
             drin = true;
-        } else if (z && z->ist("END") && tiefe > 0) {
+        } else if (karte && z->ist("END") && tiefe > 0) {
             --tiefe;
         }
         innen.push_back(drin);
@@ -174,6 +170,19 @@ std::string_view Karte::rev() const {
     return {};
 }
 
+std::size_t Karte::einheitsEnde(std::size_t i) const {
+    std::size_t j = i + 1;
+    while (j < index_.size() && innen_[j])
+        ++j;
+    return j;
+}
+
+std::string_view Karte::einheit(std::size_t i, std::size_t ende) const {
+    const char* anfang = index_[i].text.data();
+    const Inhaltszeile& letzte = index_[ende - 1];
+    return {anfang, static_cast<std::size_t>(letzte.text.data() + letzte.text.size() - anfang)};
+}
+
 bool Karte::weitere(std::size_t i) const {
     const Inhaltszeile& z = index_[i];
     return !spaltenzeile(i) &&
@@ -182,9 +191,12 @@ bool Karte::weitere(std::size_t i) const {
 
 std::vector<std::string_view> Karte::weitere() const {
     std::vector<std::string_view> w;
-    for (std::size_t i = 0; i < index_.size(); ++i)
+    for (std::size_t i = 0; i < index_.size();) {
+        const std::size_t ende = einheitsEnde(i);
         if (weitere(i))
-            w.push_back(index_[i].text);
+            w.push_back(einheit(i, ende));
+        i = ende;
+    }
     std::sort(w.begin(), w.end());
     return w;
 }
@@ -196,14 +208,21 @@ bool Karte::gleich(const Karte& k) const {
 Karte Karte::mitWeiteren(const std::vector<std::string>& weitere) const {
     std::multiset<std::string_view> offen(weitere.begin(), weitere.end());
     std::string zeilen;
-    for (std::size_t i = 0; i < index_.size(); ++i) {
-        if (this->weitere(i)) {
-            const auto o = offen.find(index_[i].text);
+    for (std::size_t i = 0; i < index_.size();) {
+        const std::size_t ende = einheitsEnde(i);
+        const std::string_view e = einheit(i, ende);
+        const bool behalten = [&] {
+            if (!this->weitere(i))
+                return true;
+            const auto o = offen.find(e);
             if (o == offen.end())
-                continue;
+                return false;
             offen.erase(o);
-        }
-        zeilen.append(index_[i].text).append("\r\n");
+            return true;
+        }();
+        if (behalten)
+            zeilen.append(e).append("\r\n");
+        i = ende;
     }
     for (const std::string_view z : offen)
         zeilen.append(z).append("\r\n");

@@ -175,12 +175,14 @@ class Karte {
     }
     // What the lines that feed the columns say; where a column differs, the writer writes that
     // line anew. Nothing readable (another program broke them): nullopt.
-    const std::optional<Eintrag>& gelesen() const { return gelesen_; }
+    const std::optional<Eintrag>& wieGelesen() const { return wieGelesen_; }
     // REV as the card says it (empty: none).
     std::string_view rev() const;
 
     // Every line but those that feed a column and UID, REV, VERSION and PRODID, which servers
-    // write as they like; sorted, so that the same content in another order is the same.
+    // write as they like; sorted, so that the same content in another order is the same. A card
+    // the card carries stays one with the line it belongs to (lines joined by CRLF), so that no
+    // merge can tear it apart.
     std::vector<std::string_view> weitere() const;
     // The same columns (but number and stamp) and the same further lines.
     bool gleich(const Karte& k) const;
@@ -189,12 +191,12 @@ class Karte {
     Karte mitWeiteren(const std::vector<std::string>& weitere) const;
 
   private:
-    // The reader has the columns' values already.
-    friend Karte karteLesen(std::string_view vcard);
-    struct AlsGelesen {};
-    Karte(AlsGelesen, Eintrag eintrag, std::string uid, std::string zeilen);
     void indexieren();
     bool weitere(std::size_t i) const;
+    // Line i and the lines of a card it carries: where the next line of its own starts, and
+    // their text.
+    std::size_t einheitsEnde(std::size_t i) const;
+    std::string_view einheit(std::size_t i, std::size_t ende) const;
     // The views again into zeilen_, which held the text at `alt` before.
     void umsetzen(const char* alt);
 
@@ -202,7 +204,7 @@ class Karte {
     std::vector<Inhaltszeile> index_;
     std::vector<bool> innen_;
     Spaltenzeilen spalten_;
-    std::optional<Eintrag> gelesen_;
+    std::optional<Eintrag> wieGelesen_;
 };
 
 // Exactly one card, read once; throws LeseFehler when the text is not one card that can become

@@ -485,9 +485,10 @@ Karte karteLesen(std::string_view vcard) {
     if (g.datensaetze.size() != 1)
         throw LeseFehler(0, "Erwartet wird genau eine Karte, die Datei hat " +
                                 std::to_string(g.datensaetze.size()));
+    // What the lines say in the columns is read from the lines as kept, not taken from the
+    // record: a line kept as Windows-1252 may say it otherwise than its value was read.
     Datensatz& d = g.datensaetze.front();
-    return Karte(Karte::AlsGelesen{}, std::move(d.eintrag), std::move(d.uid),
-                 std::move(d.eigenschaften));
+    return Karte(std::move(d.eintrag), std::move(d.uid), std::move(d.eigenschaften));
 }
 
 std::optional<Eintrag> spaltenwerte(const std::vector<Inhaltszeile>& zeilen,
@@ -804,7 +805,7 @@ void karteSchreiben(std::string& aus, const Karte& karte) {
         ohneEigenschaftenSchreiben(aus, e);
     else
         mitEigenschaftenSchreiben(aus, e, karte.zeilen(), karte.innenliste(),
-                                  karte.spaltenzeilen(), karte.gelesen());
+                                  karte.spaltenzeilen(), karte.wieGelesen());
 }
 
 std::string karteSchreiben(const Karte& karte) {
@@ -814,7 +815,7 @@ std::string karteSchreiben(const Karte& karte) {
 }
 
 std::string eigenschaftenVon(const Karte& karte) {
-    const std::optional<Eintrag>& alt = karte.gelesen();
+    const std::optional<Eintrag>& alt = karte.wieGelesen();
     if (alt && alt->gleicherInhalt(karte.eintrag))
         return eigenschaftenFuer(karte.eintrag, karte.uid, karte.zeilentext());
     // Columns changed since the lines were read: the lines are needed unless the card they

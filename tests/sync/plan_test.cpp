@@ -281,3 +281,26 @@ TEST(Planung, VieleLoeschungenWerdenNichtUngefragtGespiegelt) {
     a = aufbauen(faelle);
     EXPECT_TRUE(abgleich::zuVielLoeschen(abgleich::planen(std::move(a.eingabe))));
 }
+
+// A card the card carries (2.1 AGENT) changed on both sides: the merge keeps each whole, so the
+// merged card can still be read.
+TEST(Zusammenfuehren, EineKarteInDerKarteBleibtGanz) {
+    auto mitVertretung = [](const std::string& name) {
+        return abgleich::karteLesen("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Berg;Anna\r\nAGENT:\r\n"
+                                    "BEGIN:VCARD\r\nFN:" + name + "\r\nEND:VCARD\r\nEND:VCARD\r\n");
+    };
+    auto lokal = mitVertretung("Eva"), server = mitVertretung("Udo");
+    ASSERT_TRUE(lokal && server);
+    lokal->uid = "u";
+    std::vector<abgleich::Konflikt> konflikte;
+    const Karte neu = abgleich::zusammenfuehren(std::nullopt, *lokal, *server, "1",
+                                                "02.01.2027 10:00:00", konflikte);
+    const std::string text = austausch::karteSchreiben(neu);
+    const auto wieder = abgleich::karteLesen(text);
+    ASSERT_TRUE(wieder) << text;
+    EXPECT_TRUE(wieder->gleich(neu)) << text;
+    EXPECT_NE(text.find("AGENT:\r\nBEGIN:VCARD\r\nFN:Eva\r\nEND:VCARD\r\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("AGENT:\r\nBEGIN:VCARD\r\nFN:Udo\r\nEND:VCARD\r\n"), std::string::npos)
+        << text;
+}
