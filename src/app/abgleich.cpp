@@ -9,7 +9,7 @@ extern "C" {
 
 __attribute__((visibility("default"))) Abgleichen adressen_abgleichen;
 
-void adressen_abgleichen(const abgleich::Auftrag* auftrag, std::vector<std::string>* bericht) {
+void adressen_abgleichen(const abgleich::Abgleichauftrag* auftrag, std::vector<std::string>* bericht) {
     *bericht = abgleich::berichtZeilen(abgleich::abgleichen(*auftrag));
 }
 }

@@ -76,7 +76,7 @@ class GeladeneOberflaeche : public befehle::Oberflaeche {
                                                               text.c_str(), fehler);
     }
 
-    std::vector<std::string> abgleichen(const abgleich::Auftrag& auftrag) override {
+    std::vector<std::string> abgleichen(const abgleich::Abgleichauftrag& auftrag) override {
         std::vector<std::string> bericht;
         abgleich_.funktion<Abgleichen>(AbgleichenName)(&auftrag, &bericht);
         return bericht;

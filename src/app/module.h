@@ -11,7 +11,7 @@
 extern "C" {
 using FensterZeigen = int(char* programm, const char* datenbank);
 using ErgebnisZeigen = void(char* programm, const char* titel, const char* text, bool fehler);
-using Abgleichen = void(const abgleich::Auftrag* auftrag, std::vector<std::string>* bericht);
+using Abgleichen = void(const abgleich::Abgleichauftrag* auftrag, std::vector<std::string>* bericht);
 }
 
 inline constexpr const char* FensterModul = "adressen-fenster.so";

@@ -81,15 +81,15 @@ void lesen(std::string_view text, Format format, Leser& leser);
 Gelesen einlesen(const std::filesystem::path& quelle, Format format);
 
 // Why records were left out, as the report counts them.
-enum class Art { Vorhanden, InDatei, Leer, Unlesbar };
+enum class Auslassung { Vorhanden, InDatei, Leer, Unlesbar };
 
 struct ImportErgebnis {
     int hinzugefuegt = 0;
     int aktualisiert = 0;  // entries whose UID a record had, brought up to date
     // The records left out, in file order: unreadable ones and those already there; of each
-    // Art only as many as asked for.
+    // Auslassung only as many as asked for.
     std::vector<Uebersprungen> uebersprungen;
-    std::array<std::size_t, 4> jeArt{};  // how many of each Art there were
+    std::array<std::size_t, 4> jeAuslassung{};  // how many of each there were
     int doppelt = 0;                     // how many of them were left out as already there
     // Our own file whose numbers were taken: they are given new ones from ersteNummer on.
     bool neuNummeriert = false;
@@ -103,7 +103,7 @@ struct ImportErgebnis {
 ImportErgebnis importieren(SQLite3Connection& db, const Gelesen& gelesen,
                            const std::string& zeitstempel);
 // The same for the records `quelle` hands to its Leser as it reads them, which may be called a
-// second time (when our own file's numbers turn out to be taken). Of each Art of skipped
+// second time (when our own file's numbers turn out to be taken). Of each Auslassung of skipped
 // record the result keeps the first `behalten`. Throws DatenbankFehler or the reader's
 // LeseFehler, in either case with nothing changed.
 ImportErgebnis importieren(SQLite3Connection& db, const std::function<void(Leser&)>& quelle,

@@ -29,7 +29,7 @@ Inhalt inhaltVon(Wert wert) {
     Inhalt t;
     std::size_t i = 0;
     for (Spalte s : AlleSpalten)
-        if (inhalt(s))
+        if (istInhalt(s))
             t[i++] = wert(s);
     return t;
 }
@@ -260,7 +260,7 @@ class Importeur : public Leser {
                 if (const auto z = schluessel_.uidZeile(jetzt, v->rowid)) {
                     melden(
                         d.zeile, [&] { return "gleiche UID wie in Zeile " + std::to_string(*z); },
-                        false, Art::InDatei);
+                        false, Auslassung::InDatei);
                     return;
                 }
                 // A CSV row brings no further lines: the entry keeps its own.
@@ -270,7 +270,7 @@ class Importeur : public Leser {
                     melden(
                         d.zeile,
                         [&] { return "gleicher Eintrag schon vorhanden (Nummer " + v->nummer + ")"; },
-                        true, Art::Vorhanden);
+                        true, Auslassung::Vorhanden);
                     ++ergebnis.doppelt;
                     auto* p = schluessel_.suchen(
                         jetzt, [v](const auto& q) { return q.rowid() == v->rowid; });
@@ -296,9 +296,9 @@ class Importeur : public Leser {
         std::optional<std::string> nummer;
         Vorbereitet& abfrage = d.eigenschaften.empty() ? gleich_ : gleichMitZeilen_;
         auto* frueher = schluessel_.suchen(k, [&](const auto& p) {
-            abfrage.binden(1, p.rowid());
+            abfrage.binden(Anweisungen::Rowid, p.rowid());
             for (std::size_t i = 0; i < t.size(); ++i)
-                abfrage.binden(static_cast<int>(i) + 2, t[i]);
+                abfrage.binden(InhaltsParameter[i], t[i]);
             const bool gleich = abfrage.schritt();
             std::string da;
             if (gleich) {
@@ -326,14 +326,14 @@ class Importeur : public Leser {
             melden(
                 d.zeile,
                 [&] { return "gleicher Eintrag wie in Zeile " + std::to_string(frueher->zeile()); },
-                true, Art::InDatei);
+                true, Auslassung::InDatei);
             ++ergebnis.doppelt;
             return;
         }
         if (frueher) {
             melden(
                 d.zeile, [&] { return "gleicher Eintrag schon vorhanden (Nummer " + *nummer + ")"; },
-                true, Art::Vorhanden);
+                true, Auslassung::Vorhanden);
             ++ergebnis.doppelt;
             schluessel_.zeileSetzen(*frueher, d.zeile);
             return;
@@ -367,7 +367,7 @@ class Importeur : public Leser {
     }
 
     void uebersprungen(Uebersprungen u) override {
-        const Art art = u.ohneVerlust ? Art::Leer : Art::Unlesbar;
+        const Auslassung art = u.ohneVerlust ? Auslassung::Leer : Auslassung::Unlesbar;
         melden(std::move(u), art);
     }
 
@@ -384,15 +384,15 @@ class Importeur : public Leser {
         return !std::binary_search(genommenAufsteigend_.begin(), genommenAufsteigend_.end(), n) &&
                genommenUebrige_.insert(n).second;
     }
-    void melden(Uebersprungen u, Art art) {
+    void melden(Uebersprungen u, Auslassung art) {
         if (zaehlen(art))
             ergebnis.uebersprungen.push_back(std::move(u));
     }
     // Counts one more of the kind; true while its lines are still kept. A re-import skips every
     // record, and the reason of each is only written out for the first few.
-    bool zaehlen(Art art) { return ++ergebnis.jeArt[static_cast<std::size_t>(art)] <= behalten_; }
+    bool zaehlen(Auslassung art) { return ++ergebnis.jeAuslassung[static_cast<std::size_t>(art)] <= behalten_; }
     template <class Grund>
-    void melden(int zeile, Grund grund, bool ohneVerlust, Art art) {
+    void melden(int zeile, Grund grund, bool ohneVerlust, Auslassung art) {
         if (zaehlen(art))
             ergebnis.uebersprungen.push_back({zeile, grund(), ohneVerlust});
     }

@@ -30,7 +30,7 @@ const Kontaktschreiber::Vorhanden* Kontaktschreiber::mitUid(std::string_view uid
         w.eintrag.nummer = w.nummer;
         int i = 2;
         for (Spalte s : AlleSpalten)
-            if (inhalt(s))
+            if (istInhalt(s))
                 w.eintrag[s] = mitUid_.text(i++);
         w.eigenschaften = mitUid_.text(i);
         v = &w;

@@ -82,7 +82,7 @@ Bericht importAufruf(const std::string& quelle, const std::string& datei,
 
     Bericht bericht;
     std::size_t uebersprungen = 0;
-    for (const std::size_t n : ergebnis.jeArt)
+    for (const std::size_t n : ergebnis.jeAuslassung)
         uebersprungen += n;
     std::string zusammenfassung =
         inAnfuehrung(quelle) + ": " +
@@ -107,13 +107,13 @@ Bericht importAufruf(const std::string& quelle, const std::string& datei,
     const char* const artName[] = {"gleicher Eintrag schon vorhanden",
                                    "gleicher Eintrag weiter oben in der Datei", "ohne Inhalt",
                                    "nicht lesbar"};
-    for (std::size_t art = 0; art < ergebnis.jeArt.size(); ++art)
-        if (!alleZeigen && ergebnis.jeArt[art] > GezeigteJeGrund)
+    for (std::size_t art = 0; art < ergebnis.jeAuslassung.size(); ++art)
+        if (!alleZeigen && ergebnis.jeAuslassung[art] > GezeigteJeGrund)
             bericht.zeilen.push_back(inAnfuehrung(quelle) + ": " +
-                                     std::to_string(ergebnis.jeArt[art] - GezeigteJeGrund) +
+                                     std::to_string(ergebnis.jeAuslassung[art] - GezeigteJeGrund) +
                                      " weitere übersprungen, " + artName[art] +
                                      " (alle nennt --alle).");
-    const std::size_t unlesbar = ergebnis.jeArt[static_cast<std::size_t>(austausch::Art::Unlesbar)];
+    const std::size_t unlesbar = ergebnis.jeAuslassung[static_cast<std::size_t>(austausch::Auslassung::Unlesbar)];
     if (unlesbar == 1)
         bericht.unvollstaendig =
             inAnfuehrung(quelle) + ": 1 Datensatz ist nicht lesbar und fehlt im Adressbuch.";

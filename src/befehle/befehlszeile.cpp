@@ -671,7 +671,7 @@ Status exportieren(const Auftrag& auftrag, Oberflaeche&) {
 }
 
 Status abgleichen(const Auftrag& auftrag, Oberflaeche& oberflaeche) {
-    abgleich::Auftrag a;
+    abgleich::Abgleichauftrag a;
     a.datei = dateiOderStandard(auftrag);
     a.url = auftrag.wert;
     a.erzwingen = auftrag.force;
@@ -702,7 +702,7 @@ Status abgleichen(const Auftrag& auftrag, Oberflaeche& oberflaeche) {
 
 // The menu's "Abgleichen": the report, or what went wrong, in a dialog instead of a terminal.
 Status menueAbgleich(const Auftrag&, Oberflaeche& oberflaeche) {
-    abgleich::Auftrag a;
+    abgleich::Abgleichauftrag a;
     a.datei = imHeimordner();
     a.geduld = Geduld;
     std::string text;

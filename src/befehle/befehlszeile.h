@@ -18,7 +18,7 @@ enum Status : int { Erledigt = 0, Fehler = 1, FalscherAufruf = 2 };
 class Oberflaeche {
   public:
     // abgleich::abgleichen, and the report's lines (abgleich::berichtZeilen).
-    virtual std::vector<std::string> abgleichen(const abgleich::Auftrag& auftrag) = 0;
+    virtual std::vector<std::string> abgleichen(const abgleich::Abgleichauftrag& auftrag) = 0;
     virtual ~Oberflaeche() = default;
     // Shows the window over `datenbank` (the name SQLite opens) until it is closed; returns
     // the exit status.

@@ -5,10 +5,11 @@
 
 #include "spalten.h"
 
-// Every statement the window, the import, the export and the command line's address-book
-// calls run on Namen, in one place (the sync keeps the statements on its own tables beside it).
-// Values are always bound to named parameters (:nachname, :muster, ...), never pasted into the
-// text.
+// Every statement the window, the import, the export, the command line's address-book calls and
+// the sync's contacts run on Namen, in one place (the sync keeps the statements on its own tables
+// beside it). Values go to named parameters (:nachname, :muster, ...), never into the text, and
+// a statement with more than one gets them by name: those made from the column list take each
+// column's parameter from spalten.h.
 struct Anweisung {
     const char* sql;
     int mindestSpalten;  // a result with fewer columns is an error, not a row of empty texts
@@ -42,6 +43,8 @@ inline constexpr const char* MitRowid = "SELECT rowid FROM Namen";
 inline constexpr int Spalten = static_cast<int>(SpaltenZahl);
 // The pattern of the searches, under SQLite's LIKE.
 inline constexpr const char* Muster = ":muster";
+// The row an import or a sync comes back to.
+inline constexpr const char* Rowid = ":rowid";
 
 inline constexpr Anweisung Probe{"select * from Namen", Spalten};
 // Also the list by name: SQLite compares bytes, the program puts the rows in German order
@@ -90,8 +93,11 @@ constexpr std::string ganzeZahl(std::string_view x) {
 // real in a column without type, which the text alone never equals, and stays a rowid lookup
 // for an INTEGER PRIMARY KEY, whose affinity would turn "07" into 7; comparing the text then
 // keeps each number to its own row.
-inline constexpr std::string_view NummerGleich =
-    "ID IN (:id, CAST(:id AS NUMERIC)) AND CAST(ID AS TEXT) = :id";
+constexpr std::string nummerGleich() {
+    const std::string id = spaltenName(Spalte::ID), wert = parameter(Spalte::ID);
+    return id + " IN (" + wert + ", CAST(" + wert + " AS NUMERIC)) AND CAST(" + id +
+           " AS TEXT) = " + wert;
+}
 
 // The columns that must still read as `parameter` gives (NULL as "").
 template <class Parameter, class Nehmen>
@@ -109,7 +115,7 @@ constexpr std::string liestWie(Parameter parameter, Nehmen nehmen) {
 // replaced meanwhile by another program is never overwritten or deleted unseen. The check is
 // part of the one statement, so nothing can slip in between.
 constexpr std::string wieGezeigt() {
-    return std::string(NummerGleich) + " AND " +
+    return nummerGleich() + " AND " +
            liestWie([](const Spaltenbeschreibung& b) { return b.gezeigt; },
                     [](Spalte s) { return s != Spalte::ID; });
 }
@@ -139,7 +145,7 @@ constexpr std::string loeschen() {
     return "DELETE FROM Namen WHERE " + wieGezeigt();
 }
 constexpr std::string nummerVorhanden() {
-    return "SELECT count(*) FROM Namen WHERE " + std::string(NummerGleich);
+    return "SELECT count(*) FROM Namen WHERE " + nummerGleich();
 }
 
 constexpr std::string naechsteNummer() {
@@ -171,8 +177,9 @@ constexpr std::string naechsteNummerGemerkt() {
            ")) + 1";
 }
 constexpr std::string neuerEintrag() {
-    return "INSERT INTO Namen SELECT CASE WHEN " + ganzeZahl(":id") +
-           " AND CAST(:id AS INTEGER) > " + std::string(Gemerkt) + " THEN :id ELSE CAST(" +
+    const std::string id = parameter(Spalte::ID);
+    return "INSERT INTO Namen SELECT CASE WHEN " + ganzeZahl(id) + " AND CAST(" + id +
+           " AS INTEGER) > " + std::string(Gemerkt) + " THEN " + id + " ELSE CAST(" +
            std::string(Gemerkt) + " + 1 AS TEXT) END, " +
            spaltenListe(
                ", ", [](const Spaltenbeschreibung& b) { return std::string(b.parameter); },
@@ -221,8 +228,8 @@ constexpr std::string kontakteUebrige() {
 }
 
 constexpr std::string gleicherEintragMit(std::string spalten) {
-    return "SELECT " + spalten + " FROM Namen WHERE rowid = :rowid AND " +
-           liestWie([](const Spaltenbeschreibung& b) { return b.parameter; }, inhalt);
+    return "SELECT " + spalten + " FROM Namen WHERE rowid = " + Rowid + " AND " +
+           liestWie([](const Spaltenbeschreibung& b) { return b.parameter; }, istInhalt);
 }
 constexpr std::string gleicherEintrag() {
     return gleicherEintragMit("ID");
@@ -239,12 +246,12 @@ constexpr std::string eintragMitUid() {
                [](const Spaltenbeschreibung& b) {
                    return "coalesce(CAST(" + std::string(b.name) + " AS TEXT), '')";
                },
-               inhalt) +
+               istInhalt) +
            ", Eigenschaften FROM Kontaktdaten JOIN Namen ON Namen.ID = Kontaktdaten.Nummer "
            "WHERE UID = :uid LIMIT 1";
 }
 constexpr std::string eintragAktualisieren() {
-    return neueWerte() + " WHERE rowid = :rowid";
+    return neueWerte() + " WHERE rowid = " + Rowid;
 }
 
 }  // namespace erzeugt
@@ -417,7 +424,6 @@ inline constexpr Anweisung KontakteUebrige{FesterText<&erzeugt::kontakteUebrige>
 // Every row with its rowid first, so that the import can come back to one row by rowid.
 inline constexpr Anweisung ZeilenMitRowid{"SELECT rowid, * FROM Namen", Spalten + 1};
 inline constexpr Anweisung AnzahlZeilen{"SELECT count(*) FROM Namen", 1};
-inline constexpr const char* Rowid = ":rowid";
 // The number of the row with that rowid when its content columns read as the given texts
 // (NULL as ""): a lookup by rowid, not a scan of the table.
 inline constexpr Anweisung GleicherEintrag{FesterText<&erzeugt::gleicherEintrag>::text, 1};

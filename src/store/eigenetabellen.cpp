@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -62,32 +63,22 @@ void eigeneTabellenSichern(SQLite3Connection& verbindung) {
     if (ja(Anweisungen::NummernstandVollstaendig) && ja(Anweisungen::NummernstandBelegt) &&
         ja(Anweisungen::KontaktdatenVollstaendig))
         return;
-    const bool eigene = !verbindung.inTransaction();
-    if (eigene)
-        schreibenBeginnen(verbindung);
-    try {
-        for (const auto& schritte :
-             {std::span<const Anweisung>(Anweisungen::NummernstandEinrichten),
-              std::span<const Anweisung>(Anweisungen::KontaktdatenEinrichten)})
-            for (const Anweisung& anweisung : schritte) {
-                try {
-                    verbindung.execute(anweisung.sql);
-                } catch (const DatenbankFehler& e) {
-                    throw alsAnweisung(e);
-                }
-            }
-        if (eigene)
-            verbindung.execute(Anweisungen::Festschreiben);
-    } catch (...) {
-        if (eigene) {
+    std::optional<SQLTransaction> eigene;
+    if (!verbindung.inTransaction()) {
+        eigene.emplace(verbindung);
+        eigene->startWriting();
+    }
+    for (const auto& schritte : {std::span<const Anweisung>(Anweisungen::NummernstandEinrichten),
+                                 std::span<const Anweisung>(Anweisungen::KontaktdatenEinrichten)})
+        for (const Anweisung& anweisung : schritte) {
             try {
-                verbindung.execute(Anweisungen::Zuruecknehmen);
-            } catch (...) {
-                // The first failure is the one to report.
+                verbindung.execute(anweisung.sql);
+            } catch (const DatenbankFehler& e) {
+                throw alsAnweisung(e);
             }
         }
-        throw;
-    }
+    if (eigene)
+        eigene->commit();
 }
 
 Nummernart nummernart(std::string_view typ) {

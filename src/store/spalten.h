@@ -64,14 +64,14 @@ constexpr const char* spaltenName(Spalte s) {
 
 // The columns an entry's content is: all but the number and the stamp. Two entries with equal
 // content are the same person.
-constexpr bool inhalt(Spalte s) {
+constexpr bool istInhalt(Spalte s) {
     return s != Spalte::ID && s != Spalte::Datum;
 }
 
 inline constexpr std::size_t InhaltsSpalten = [] {
     std::size_t n = 0;
     for (const Spaltenbeschreibung& b : Spaltentabelle)
-        n += inhalt(b.spalte) ? 1 : 0;
+        n += istInhalt(b.spalte) ? 1 : 0;
     return n;
 }();
 
@@ -104,13 +104,13 @@ struct Eintrag {
     // count.
     bool gleicherInhalt(const Eintrag& e) const {
         for (Spalte s : AlleSpalten)
-            if (inhalt(s) && (*this)[s] != e[s])
+            if (istInhalt(s) && (*this)[s] != e[s])
                 return false;
         return true;
     }
     bool ohneInhalt() const {
         for (Spalte s : AlleSpalten)
-            if (inhalt(s) && !(*this)[s].empty())
+            if (istInhalt(s) && !(*this)[s].empty())
                 return false;
         return true;
     }
@@ -120,7 +120,7 @@ struct Eintrag {
         std::string k;
         bool erste = true;
         for (Spalte s : AlleSpalten)
-            if (inhalt(s)) {
+            if (istInhalt(s)) {
                 if (!erste)
                     k += '\x1f';
                 erste = false;

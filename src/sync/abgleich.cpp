@@ -140,7 +140,7 @@ std::string zuVielMeldung(const Plan& p) {
 
 // Which collection, as whom: the one the file is connected to, or the one found at the URL
 // given, to which the file is then connected.
-Zustand verbindungKlaeren(SQLite3Connection& db, const Auftrag& auftrag) {
+Zustand verbindungKlaeren(SQLite3Connection& db, const Abgleichauftrag& auftrag) {
     tabellenSichern(db);
     std::optional<Zustand> zustand = zustandLesen(db);
     if (auftrag.url.empty()) {
@@ -165,7 +165,7 @@ Zustand verbindungKlaeren(SQLite3Connection& db, const Auftrag& auftrag) {
     return *zustandLesen(db);
 }
 
-void oeffnen(SQLite3Connection& db, const Auftrag& auftrag) {
+void oeffnen(SQLite3Connection& db, const Abgleichauftrag& auftrag) {
     db.setDatabaseName(sqliteName(auftrag.datei));
     db.setCreateMissing(false);
     db.setBusyTimeout(auftrag.geduld);
@@ -216,7 +216,7 @@ Ergebnis abgleichenMit(SQLite3Connection& db, Server& server, bool erzwingen,
     return ergebnis;
 }
 
-Ergebnis abgleichen(const Auftrag& auftrag) {
+Ergebnis abgleichen(const Abgleichauftrag& auftrag) {
     const std::string nichtAbgeglichen =
         "Das Adressbuch „" + auftrag.datei + "“ kann nicht abgeglichen werden: ";
     try {

@@ -12,7 +12,7 @@
 // needs: it holds no code of the sync itself.
 namespace abgleich {
 
-struct Auftrag {
+struct Abgleichauftrag {
     std::string datei;
     std::string url;  // empty: the URL the file is connected to
     // Connect to another server than before, and delete even where a side would lose most of
@@ -68,7 +68,7 @@ class AbgleichFehler : public std::runtime_error {
     Umstaende umstaende_;
 };
 
-Ergebnis abgleichen(const Auftrag& auftrag);
+Ergebnis abgleichen(const Abgleichauftrag& auftrag);
 
 // The report as the command line prints it, one German line each.
 std::vector<std::string> berichtZeilen(const Ergebnis& e);

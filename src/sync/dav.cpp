@@ -37,7 +37,7 @@ void kinder(const xmlNode* n, const char* ns, const char* name,
             tun(k);
 }
 
-std::string inhalt(const xmlNode* n) {
+std::string textVon(const xmlNode* n) {
     if (!n)
         return {};
     xmlChar* t = xmlNodeGetContent(n);
@@ -127,27 +127,27 @@ Mehrfachstatus mehrfachstatusLesen(const std::string& xml) {
     if (!ist(wurzel, Dav, "multistatus"))
         throw NetzFehler("Der Server antwortet nicht mit einer WebDAV-Liste (multistatus).");
     Mehrfachstatus m;
-    m.token = getrimmt(inhalt(kind(wurzel, Dav, "sync-token")));
+    m.token = getrimmt(textVon(kind(wurzel, Dav, "sync-token")));
     kinder(wurzel, Dav, "response", [&](const xmlNode* r) {
         Mitglied g;
-        g.href = getrimmt(inhalt(kind(r, Dav, "href")));
+        g.href = getrimmt(textVon(kind(r, Dav, "href")));
         if (const xmlNode* s = kind(r, Dav, "status"))
-            g.status = statusAus(getrimmt(inhalt(s)));
+            g.status = statusAus(getrimmt(textVon(s)));
         bool gefunden = false;
         kinder(r, Dav, "propstat", [&](const xmlNode* ps) {
-            const int status = statusAus(getrimmt(inhalt(kind(ps, Dav, "status"))));
+            const int status = statusAus(getrimmt(textVon(kind(ps, Dav, "status"))));
             if (status < 200 || status >= 300)
                 return;
             gefunden = true;
             const xmlNode* prop = kind(ps, Dav, "prop");
             if (const xmlNode* e = kind(prop, Dav, "getetag"))
-                g.etag = getrimmt(inhalt(e));
+                g.etag = getrimmt(textVon(e));
             if (const xmlNode* k = kind(prop, CardDav, "address-data"))
-                g.karte = inhalt(k);
+                g.karte = textVon(k);
             if (kind(kind(prop, Dav, "resourcetype"), CardDav, "addressbook"))
                 g.adressbuch = true;
-            g.prinzipal = getrimmt(inhalt(kind(kind(prop, Dav, "current-user-principal"), Dav, "href")));
-            g.heimat = getrimmt(inhalt(kind(kind(prop, CardDav, "addressbook-home-set"), Dav, "href")));
+            g.prinzipal = getrimmt(textVon(kind(kind(prop, Dav, "current-user-principal"), Dav, "href")));
+            g.heimat = getrimmt(textVon(kind(kind(prop, CardDav, "addressbook-home-set"), Dav, "href")));
         });
         if (!kind(r, Dav, "status") && !gefunden)
             g.status = 404;

@@ -263,7 +263,7 @@ Karte zusammenfuehren(const std::optional<Karte>& basis, const Karte& lokal, con
     const auto serverZeit = zeitAusRev(server.rev());
     const bool serverNeuer = serverZeit && (!lokalZeit || *serverZeit > *lokalZeit);
     for (Spalte spalte : AlleSpalten) {
-        if (!inhalt(spalte))
+        if (!istInhalt(spalte))
             continue;
         const std::string& l = lokal.eintrag[spalte];
         const std::string& s = server.eintrag[spalte];

@@ -180,7 +180,7 @@ void anderenLoescht(const std::string& sammlung, const std::string& nachname) {
 
 abgleich::Ergebnis abgleichen(const std::string& datei, const std::string& url = "",
                               bool force = false) {
-    abgleich::Auftrag a;
+    abgleich::Abgleichauftrag a;
     a.datei = datei;
     a.url = url;
     a.erzwingen = force;
@@ -330,7 +330,7 @@ TEST(AbgleichGrenzen, AbgebrochenNachJederAnfrageUndWiederholtOhneDoppelteUndOhn
         testhilfen::erzeugeDatenbank(zweites, testhilfen::Schema::IntegerPrimaryKey);
         const std::string url = server->sammlung("abbruch" + std::to_string(k));
         anderenLegtAn(url, "fremd-1", "N:Fremd;Fritz;;;\r\nFN:Fritz Fremd\r\nTEL:0221 1\r\n");
-        abgleich::Auftrag auftrag;
+        abgleich::Abgleichauftrag auftrag;
         auftrag.datei = datei;
         auftrag.url = url;
         int anfragen = 0;
@@ -516,7 +516,7 @@ TEST(AbgleichGrenzen, EineAenderungImFensterWaehrendDesAbgleichsGehtNichtVerlore
     SQLTransaction transaktion(fenster);
     SQLQuery abfrage(transaktion);
     static constexpr Anweisung Umzug{"UPDATE Namen SET Strasse = :strasse WHERE ID = 1", 0};
-    abgleich::Auftrag a;
+    abgleich::Abgleichauftrag a;
     a.datei = datei;
     bool gespeichert = false;
     a.fortschritt = [&](std::size_t, std::size_t) {
