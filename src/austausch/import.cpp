@@ -23,16 +23,18 @@ namespace {
 // An entry's content columns, in table order.
 using Inhalt = std::array<std::string_view, InhaltsSpalten>;
 
-// The content of the row whose column `wert` gives.
-template <class Wert>
-Inhalt inhaltVon(Wert wert) {
-    Inhalt t;
+// The content of the row whose column `wert` gives, or what else `wert` gives per column.
+template <class T = std::string_view, class Wert>
+constexpr std::array<T, InhaltsSpalten> inhaltVon(Wert wert) {
+    std::array<T, InhaltsSpalten> t{};
     std::size_t i = 0;
     for (Spalte s : AlleSpalten)
         if (istInhalt(s))
             t[i++] = wert(s);
     return t;
 }
+// The parameters that carry the content columns, in the same order.
+constexpr auto InhaltsParameter = inhaltVon<const char*>([](Spalte s) { return parameter(s); });
 
 // The key under which equal entries meet: the content texts eight bytes at a time, each after
 // its length, so no text can run into the next. A hit is only a candidate; the texts are

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "sqlite3connection.h"
 
@@ -21,7 +24,15 @@ class Vorbereitet {
     Vorbereitet(const Vorbereitet&) = delete;
     Vorbereitet& operator=(const Vorbereitet&) = delete;
 
+    // By the parameter's name (":vorname"), so that a reordered column list cannot send a value
+    // to another column. The name's place is looked up once per statement and kept under the
+    // name's address, which an import binding every record through it notices; a name the
+    // statement does not have is a mistake in the program (std::logic_error).
     // The texts stay the caller's until the next zuruecksetzen().
+    void binden(const char* name, std::string_view text) { binden(stelle(name), text); }
+    void binden(const char* name, std::int64_t zahl) { binden(stelle(name), zahl); }
+    void binden(const char* name, double zahl) { binden(stelle(name), zahl); }
+    // By place, for the anonymous parameters (?) of statements outside the catalogue.
     void binden(int stelle, std::string_view text) {
         const int rc = sqlite3_bind_text(stmt_, stelle, text.data(), static_cast<int>(text.size()),
                                          SQLITE_STATIC);
@@ -65,6 +76,25 @@ class Vorbereitet {
     std::int64_t zahl(int spalte) const { return sqlite3_column_int64(stmt_, spalte); }
 
   private:
+    int stelle(const char* name) {
+        // The address alone could meet another name in a buffer used again.
+        for (const Gemerkt& g : gemerkt_)
+            if (g.adresse == name && g.name == name)
+                return g.stelle;
+        const int s = sqlite3_bind_parameter_index(stmt_, name);
+        if (s == 0)
+            throw std::logic_error(std::string("Vorbereitet: Parameter ") + name +
+                                   " gibt es in der Anweisung nicht");
+        gemerkt_.push_back({name, name, s});
+        return s;
+    }
+
+    struct Gemerkt {
+        const char* adresse;
+        std::string name;
+        int stelle;
+    };
     SQLite3Connection& db_;
     sqlite3_stmt* stmt_ = nullptr;
+    std::vector<Gemerkt> gemerkt_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "sqlquery.h"
 #include "sqltransaction.h"
 #include "testhilfen.h"
+#include "vorbereitet.h"
 
 using namespace testhilfen;
 
@@ -520,6 +522,30 @@ TEST_F(Store, ValuesMustNameEveryParameterOfTheStatementAndNothingElse) {
         EXPECT_FALSE(k.transaktion.active());
     }
     EXPECT_EQ(zeilen(datei), std::vector<Zeile>{Anna});
+}
+
+// A prepared statement takes each value by its parameter's name, in whatever order they come,
+// and stops at a name it does not have, also one that a buffer bound before holds now.
+TEST_F(Store, APreparedStatementBindsByNameAndRefusesANameItLacks) {
+    erzeugeDatenbank(datei, Schema::IntegerPrimaryKey, {Anna});
+    SQLite3Connection db;
+    db.setDatabaseName(datei);
+    Vorbereitet aendern(db, Anweisungen::EintragAktualisieren.sql);
+    const Zeile neu{"1", "Berta", "Eck", "10115 Berlin", "Hof 2", "b@example.de",
+                    "01.01.2020 00:00:00"};
+    aendern.binden(Anweisungen::Rowid, std::int64_t{1});
+    for (auto s = AlleSpalten.rbegin(); s != AlleSpalten.rend(); ++s)
+        if (*s != Spalte::ID)
+            aendern.binden(parameter(*s), std::string_view(neu[*s]));
+    EXPECT_FALSE(aendern.schritt());
+    aendern.zuruecksetzen();
+    EXPECT_EQ(zeilen(datei), std::vector<Zeile>{neu});
+
+    EXPECT_THROW(aendern.binden(parameter(Spalte::ID), std::string_view("2")), std::logic_error);
+    char name[16] = ":vorname";
+    aendern.binden(name, std::string_view("Cora"));
+    std::strcpy(name, ":nummer");
+    EXPECT_THROW(aendern.binden(name, std::string_view("3")), std::logic_error);
 }
 
 TEST_F(Store, TheStatementCanOnlyBeReplacedWhileClosed) {
