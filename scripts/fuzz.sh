@@ -2,14 +2,15 @@
 # Builds the libFuzzer targets with clang and runs each for a while (default 60 s, or the
 # first argument), as many at once as there are CPUs: the readers and writers on our own seeds,
 # the test fixtures and, where it exists beside the repository, ../shared/peer-files; the reader
-# of a CardDAV server's answers on the answers in fuzz/saat/dav/ and the words of fuzz/dav.dict.
+# of a CardDAV server's answers on the answers in fuzz/saat/dav/ and the words of fuzz/dav.dict;
+# the sync's merge on the triples of cards in fuzz/saat/abgleich/.
 # A fuzzer that fails (a crash, a leak, a timeout, running out of memory, or not starting at all)
 # ends the script with status 1; the input that caused it is kept in build/fuzz/funde/, its
 # output in build/fuzz/<target>.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sekunden=${1:-60}
-ziele=(vcard csv schreiben dav)
+ziele=(vcard csv schreiben dav abgleich)
 
 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DADRESSEN_FUZZ=ON -DADRESSEN_TESTS=OFF >/dev/null
@@ -26,6 +27,8 @@ starten() {
   if [ "$ziel" = dav ]; then
     saat=(fuzz/saat/dav)
     woerter=(-dict=fuzz/dav.dict)
+  elif [ "$ziel" = abgleich ]; then
+    saat=(fuzz/saat/abgleich)
   else
     saat=("${austausch[@]}")
   fi

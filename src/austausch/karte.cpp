@@ -172,7 +172,7 @@ std::string_view Karte::rev() const {
 
 std::size_t Karte::einheitsEnde(std::size_t i) const {
     std::size_t j = i + 1;
-    while (j < index_.size() && innen_[j])
+    while (innen_[i] && j < index_.size() && innen_[j])
         ++j;
     return j;
 }

@@ -181,8 +181,8 @@ class Karte {
 
     // Every line but those that feed a column and UID, REV, VERSION and PRODID, which servers
     // write as they like; sorted, so that the same content in another order is the same. A card
-    // the card carries stays one with the line it belongs to (lines joined by CRLF), so that no
-    // merge can tear it apart.
+    // the card carries is one of them (its lines joined by CRLF), so that no merge can tear it
+    // apart.
     std::vector<std::string_view> weitere() const;
     // The same columns (but number and stamp) and the same further lines.
     bool gleich(const Karte& k) const;
@@ -193,7 +193,7 @@ class Karte {
   private:
     void indexieren();
     bool weitere(std::size_t i) const;
-    // Line i and the lines of a card it carries: where the next line of its own starts, and
+    // Line i, or the card the card carries that starts at i: where the next one starts, and
     // their text.
     std::size_t einheitsEnde(std::size_t i) const;
     std::string_view einheit(std::size_t i, std::size_t ende) const;

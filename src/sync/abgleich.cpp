@@ -189,6 +189,8 @@ Ergebnis abgleichenMit(SQLite3Connection& db, Server& server, bool erzwingen,
     // The entries as they are once the server has said what changed there: a change saved
     // after this is seen when the changes are written, and left for the next sync.
     e.lokal = lokalLesen(db);
+    Basiskarten basen(db);
+    e.basisText = [&](const std::string& uid) { return basen.text(uid); };
     lesen.holen();
     e.jetzt = stempelJetzt();
     e.neueHref = [&](const std::string& uid) { return server.neueHref(uid); };

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <map>
 
-#include "austausch.h"
+#include "eintrag.h"
 
 namespace abgleich {
 

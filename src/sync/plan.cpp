@@ -81,7 +81,7 @@ Lokal* Planer::lokalMit(const std::string& uid) {
 const std::optional<Karte>& Planer::basis(const Gespeichert& g) {
     auto b = basen_.find(g.href);
     if (b == basen_.end())
-        b = basen_.emplace(g.href, karteLesen(g.text)).first;
+        b = basen_.emplace(g.href, karteLesen(e_.basisText(g.uid))).first;
     return b->second;
 }
 

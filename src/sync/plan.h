@@ -22,10 +22,9 @@ struct Lokal {
     Karte karte;
 };
 
-// A card as both sides last had it.
+// A card as both sides last had it (its text is read only where the plan needs it).
 struct Gespeichert {
     std::string uid, href, etag;
-    std::string text;  // the card as the server sent or took it
 };
 
 // A card new or changed on the server since then.
@@ -37,6 +36,8 @@ struct Geholt {
 struct Eingabe {
     std::vector<Lokal> lokal;              // every entry that is a card
     std::vector<Gespeichert> gespeichert;  // the state of the last sync
+    // The card of that UID as the server sent or took it last; asked at most once per card.
+    std::function<std::string(const std::string& uid)> basisText;
     std::vector<Geholt> geholt;
     std::set<std::string> geloescht;  // hrefs of gespeichert the server no longer has
     std::size_t serverAnzahl = 0;     // cards on the server

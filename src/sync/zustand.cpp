@@ -117,10 +117,20 @@ void verbinden(SQLite3Connection& db, const std::string& angegeben, const std::s
 
 std::vector<Gespeichert> gespeichertLesen(SQLite3Connection& db) {
     std::vector<Gespeichert> g;
-    Vorbereitet a(db, "SELECT Uid, Href, ETag, Karte FROM AbgleichKarten");
+    Vorbereitet a(db, "SELECT Uid, Href, ETag FROM AbgleichKarten");
     while (a.schritt())
-        g.push_back({text(a.text(0)), text(a.text(1)), text(a.text(2)), text(a.text(3))});
+        g.push_back({text(a.text(0)), text(a.text(1)), text(a.text(2))});
     return g;
+}
+
+Basiskarten::Basiskarten(SQLite3Connection& db)
+    : lesen_(db, "SELECT Karte FROM AbgleichKarten WHERE Uid = ?") {}
+
+std::string Basiskarten::text(const std::string& uid) {
+    lesen_.binden(1, uid);
+    std::string t = lesen_.schritt() ? std::string(lesen_.text(0)) : std::string();
+    lesen_.zuruecksetzen();
+    return t;
 }
 
 Zustandsschreiber::Zustandsschreiber(SQLite3Connection& db)

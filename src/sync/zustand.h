@@ -30,6 +30,16 @@ void verbinden(SQLite3Connection& db, const std::string& angegeben, const std::s
                const std::string& benutzer);
 std::vector<Gespeichert> gespeichertLesen(SQLite3Connection& db);
 
+// The cards as last exchanged, one by one by UID: a large book's are never all in memory.
+class Basiskarten {
+  public:
+    explicit Basiskarten(SQLite3Connection& db);
+    std::string text(const std::string& uid);
+
+  private:
+    Vorbereitet lesen_;
+};
+
 // The state written in the caller's transaction.
 class Zustandsschreiber {
   public:

@@ -68,6 +68,7 @@ struct Aufbau {
     Eingabe eingabe;
     std::map<std::string, Eintragsfall> faelle;  // by UID
     std::map<std::string, austausch::Eintrag> lokal, server;  // what each side says now
+    std::map<std::string, std::string> basen;                // the cards last synced
 };
 
 Aufbau aufbauen(const std::vector<Eintragsfall>& faelle) {
@@ -112,8 +113,10 @@ Aufbau aufbauen(const std::vector<Eintragsfall>& faelle) {
         case Fall::NeuServer: gespeichert = lokalDa = false; serverMeldet = true; break;
         }
         const std::string basisText = austausch::karteSchreiben(karte(b, uid));
-        if (gespeichert)
-            e.gespeichert.push_back({uid, href, "\"1\"", basisText});
+        if (gespeichert) {
+            e.gespeichert.push_back({uid, href, "\"1\""});
+            a.basen[uid] = basisText;
+        }
         if (lokalDa) {
             Karte k(l, uid, lokalZeilen.empty() ? std::string() : "N:" + l.nachname + ";" +
                                                                       l.vorname + ";;;\r\n" +
@@ -135,6 +138,7 @@ Aufbau aufbauen(const std::vector<Eintragsfall>& faelle) {
             e.geloescht.insert(href);
         }
     }
+    e.basisText = [basen = a.basen](const std::string& uid) { return basen.at(uid); };
     return a;
 }
 
@@ -299,8 +303,6 @@ TEST(Zusammenfuehren, EineKarteInDerKarteBleibtGanz) {
     const auto wieder = abgleich::karteLesen(text);
     ASSERT_TRUE(wieder) << text;
     EXPECT_TRUE(wieder->gleich(neu)) << text;
-    EXPECT_NE(text.find("AGENT:\r\nBEGIN:VCARD\r\nFN:Eva\r\nEND:VCARD\r\n"), std::string::npos)
-        << text;
-    EXPECT_NE(text.find("AGENT:\r\nBEGIN:VCARD\r\nFN:Udo\r\nEND:VCARD\r\n"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("BEGIN:VCARD\r\nFN:Eva\r\nEND:VCARD\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("BEGIN:VCARD\r\nFN:Udo\r\nEND:VCARD\r\n"), std::string::npos) << text;
 }
