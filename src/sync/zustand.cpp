@@ -104,12 +104,12 @@ void verbinden(SQLite3Connection& db, const std::string& angegeben, const std::s
     db.execute("DELETE FROM Abgleich; DELETE FROM AbgleichKarten");
     {
         Vorbereitet a(db, "INSERT INTO Abgleich (Nr, Angegeben, Url, Benutzer, Buch) "
-                          "VALUES (1, ?, ?, ?, ?)");
+                          "VALUES (1, :angegeben, :url, :benutzer, :buch)");
         const std::string buch = buchkennung();
-        a.binden(1, angegeben);
-        a.binden(2, url);
-        a.binden(3, benutzer);
-        a.binden(4, buch);
+        a.binden(":angegeben", angegeben);
+        a.binden(":url", url);
+        a.binden(":benutzer", benutzer);
+        a.binden(":buch", buch);
         a.schritt();
     }
     t.commit();
@@ -124,10 +124,10 @@ std::vector<Gespeichert> gespeichertLesen(SQLite3Connection& db) {
 }
 
 Basiskarten::Basiskarten(SQLite3Connection& db)
-    : lesen_(db, "SELECT Karte FROM AbgleichKarten WHERE Uid = ?") {}
+    : lesen_(db, "SELECT Karte FROM AbgleichKarten WHERE Uid = :uid") {}
 
 std::string Basiskarten::text(const std::string& uid) {
-    lesen_.binden(1, uid);
+    lesen_.binden(":uid", uid);
     std::string t = lesen_.schritt() ? std::string(lesen_.text(0)) : std::string();
     lesen_.zuruecksetzen();
     return t;
@@ -135,28 +135,29 @@ std::string Basiskarten::text(const std::string& uid) {
 
 Zustandsschreiber::Zustandsschreiber(SQLite3Connection& db)
     : db_(db),
-      hrefFrei_(db, "DELETE FROM AbgleichKarten WHERE Href = ? AND Uid <> ?"),
-      schreiben_(db, "INSERT INTO AbgleichKarten (Uid, Href, ETag, Karte) VALUES (?, ?, ?, ?) "
+      hrefFrei_(db, "DELETE FROM AbgleichKarten WHERE Href = :href AND Uid <> :uid"),
+      schreiben_(db, "INSERT INTO AbgleichKarten (Uid, Href, ETag, Karte) "
+                     "VALUES (:uid, :href, :etag, :karte) "
                      "ON CONFLICT (Uid) DO UPDATE SET Href = excluded.Href, "
                      "ETag = excluded.ETag, Karte = excluded.Karte"),
-      loeschen_(db, "DELETE FROM AbgleichKarten WHERE Uid = ? OR Href = ?") {}
+      loeschen_(db, "DELETE FROM AbgleichKarten WHERE Uid = :uid OR Href = :href") {}
 
 void Zustandsschreiber::schreiben(const Zustandszeile& z) {
     if (z.loeschen) {
-        loeschen_.binden(1, z.uid);
-        loeschen_.binden(2, z.href);
+        loeschen_.binden(":uid", z.uid);
+        loeschen_.binden(":href", z.href);
         loeschen_.schritt();
         loeschen_.zuruecksetzen();
         return;
     }
-    hrefFrei_.binden(1, z.href);
-    hrefFrei_.binden(2, z.uid);
+    hrefFrei_.binden(":href", z.href);
+    hrefFrei_.binden(":uid", z.uid);
     hrefFrei_.schritt();
     hrefFrei_.zuruecksetzen();
-    schreiben_.binden(1, z.uid);
-    schreiben_.binden(2, z.href);
-    schreiben_.binden(3, z.etag);
-    schreiben_.binden(4, z.text);
+    schreiben_.binden(":uid", z.uid);
+    schreiben_.binden(":href", z.href);
+    schreiben_.binden(":etag", z.etag);
+    schreiben_.binden(":karte", z.text);
     schreiben_.schritt();
     schreiben_.zuruecksetzen();
 }
@@ -164,21 +165,21 @@ void Zustandsschreiber::schreiben(const Zustandszeile& z) {
 void Zustandsschreiber::konflikteMerken(const std::vector<Konflikt>& konflikte, std::size_t ab,
                                         const std::string& jetzt) {
     Vorbereitet k(db_, "INSERT INTO AbgleichKonflikte (ID, Eigenschaft, Wert, Zeit) "
-                       "VALUES (?, ?, ?, ?)");
+                       "VALUES (:nummer, :eigenschaft, :wert, :zeit)");
     for (std::size_t i = ab; i < konflikte.size(); ++i) {
         const Konflikt& f = konflikte[i];
-        k.binden(1, f.nummer);
-        k.binden(2, f.eigenschaft);
-        k.binden(3, f.anderer);
-        k.binden(4, jetzt);
+        k.binden(":nummer", f.nummer);
+        k.binden(":eigenschaft", f.eigenschaft);
+        k.binden(":wert", f.anderer);
+        k.binden(":zeit", jetzt);
         k.schritt();
         k.zuruecksetzen();
     }
 }
 
 void Zustandsschreiber::tokenSetzen(const std::string& token) {
-    Vorbereitet a(db_, "UPDATE Abgleich SET Token = ?");
-    a.binden(1, token);
+    Vorbereitet a(db_, "UPDATE Abgleich SET Token = :token");
+    a.binden(":token", token);
     a.schritt();
 }
 
