@@ -136,8 +136,8 @@ Export exportieren(SQLite3Connection& db, const fs::path& ziel, Format format,
         ergebnis.ohneUid = true;
     }
     // One read transaction for all statements: the file as it was at one moment.
-    db.execute(Anweisungen::Beginnen);
     SQLTransaction transaktion(db);
+    transaktion.startIfNeeded();
     SQLQuery query(transaktion);
     std::size_t& anzahl = ergebnis.anzahl;
     EintragSicht e;

@@ -422,8 +422,8 @@ ImportErgebnis importieren(SQLite3Connection& db, const std::function<void(Leser
                            const std::string& zeitstempel, std::size_t behalten) {
     // Taking the write lock at once keeps another writer from slipping in between the checks and
     // the inserts.
-    db.execute(Anweisungen::SchreibendBeginnen);
     SQLTransaction transaktion(db);
+    transaktion.startWriting();
     try {
         // A file without the program's own tables gets them with this import, or not at all.
         eigeneTabellenSichern(db);

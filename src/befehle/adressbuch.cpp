@@ -89,9 +89,9 @@ bool bereitstellen(const std::string& datei) {
     SQLite3Connection db;
     oeffnen(db, datei, vorsatz, Geduld);
     try {
-        db.execute(Anweisungen::SchreibendBeginnen);
         // Whatever is still open when it goes out of scope is rolled back.
         SQLTransaction transaktion(db);
+        transaktion.startWriting();
         bool leer = false;
         {
             SQLQuery tabellen(transaktion);
