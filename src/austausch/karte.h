@@ -219,6 +219,11 @@ std::string karteSchreiben(const Karte& karte);
 // same card.
 std::string eigenschaftenVon(const Karte& karte);
 
+// The parts of the line's value, split at unescaped ';' (N and ADR have several, most
+// properties one), decoded (quoted-printable, character set) and unescaped; nullopt when the
+// value cannot be read as text.
+std::optional<std::vector<std::string>> wertteile(const Inhaltszeile& zeile);
+
 // How often the cards' readers and writers ran, for tests that count the passes over one card.
 struct Durchlaeufe {
     std::uint64_t gelesen = 0;      // vCard texts read (a file, a server's card)

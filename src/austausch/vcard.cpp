@@ -797,6 +797,21 @@ void vcardEintragSchreiben(std::string& aus, const EintragSicht& e) {
     mitEigenschaftenSchreiben(aus, e, zeilen, innen, sp, spaltenwerte(zeilen, sp));
 }
 
+std::optional<std::vector<std::string>> wertteile(const Inhaltszeile& zeile) {
+    try {
+        bool geraten = false;
+        std::string speicher;
+        const Eigenschaft e(0, zeile);
+        const std::string_view wert = dekodiert(e, geraten, speicher);
+        std::vector<std::string> teile;
+        for (const std::string_view roh : rohKomponenten(wert))
+            teile.push_back(entschluesselt(roh));
+        return teile;
+    } catch (const KartenFehler&) {
+        return std::nullopt;
+    }
+}
+
 void karteSchreiben(std::string& aus, const Karte& karte) {
     ++durchlaeufe().geschrieben;
     EintragSicht e = karte.eintrag;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "csv.h"
+#include "karte.h"
 #include "schwierigewerte.h"
 #include "testhilfen.h"
 #include "vcard.h"
@@ -549,4 +550,60 @@ TEST(Zeichensatz, Utf8Pruefung) {
                                      "\xF4\x90\x80\x80", "a\x80", "12345678\x80" "abcdefgh"})
             EXPECT_FALSE(gueltigesUtf8(vorn + schlecht)) << vorn << schlecht;
     }
+}
+
+// A content line of the parsed card, taken apart as whoever edits one property sees it: group,
+// name and parameters as written, the value's parts decoded and unescaped.
+TEST(Inhaltszeile, TeiltGruppeNameParameterUndWert) {
+    struct Fall {
+        std::string zeile, gruppe, name;
+        std::vector<std::string> teile;
+    };
+    const std::vector<Fall> faelle = {
+        {"ADR;TYPE=home:;;Weg 1\\, 2;Ort;;12345;DE", "", "ADR",
+         {"", "", "Weg 1, 2", "Ort", "", "12345", "DE"}},
+        {"item1.TEL;TYPE=\"cell,voice\":+49 170 1", "item1", "TEL", {"+49 170 1"}},
+        {"N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen", "", "N",
+         {"Müller", "Jürgen"}},
+        {"NOTE:erste\\nzweite\\; Zeile", "", "NOTE", {"erste\nzweite; Zeile"}},
+        {"X-ABLabel;X-A=\"a:b\":Arbeit", "", "X-ABLabel", {"Arbeit"}},
+    };
+    for (const Fall& f : faelle) {
+        const auto z = zeile::zerlegen(f.zeile);
+        ASSERT_TRUE(z) << f.zeile;
+        EXPECT_EQ(z->gruppe, f.gruppe) << f.zeile;
+        EXPECT_EQ(z->name, f.name) << f.zeile;
+        EXPECT_EQ(wertteile(*z), f.teile) << f.zeile;
+    }
+    EXPECT_EQ(zeile::parameter(zeile::zerlegen("TEL;TYPE=\"cell,voice\":1")->kopf, "type"),
+              "cell");
+    EXPECT_FALSE(zeile::zerlegen("nur Text ohne Doppelpunkt"));
+    EXPECT_FALSE(wertteile(*zeile::zerlegen("FN;CHARSET=X-GIBT-ES-NICHT:A")));
+}
+
+// An entry's card from its columns and kept lines: the lines that feed the columns are known,
+// a column changed since is written anew, everything else as it stands.
+TEST(Karte, AusSpaltenUndBehaltenenZeilen) {
+    Eintrag e;
+    e.vorname = "Ute";
+    e.nachname = "Berg";
+    e.email = "neu@example.org";
+    e.datum = "14.12.2026 11:30:00";
+    const Karte k(e, "urn:uuid:1",
+                  "VERSION:4.0\r\nN:Berg;Ute;;Dr.;\r\nFN:Ute Berg\r\n"
+                  "EMAIL;TYPE=work:alt@example.org\r\nEMAIL;PREF=1:ute@example.org\r\n"
+                  "item1.TEL:+49 30 1\r\nREV:20200101T000000Z\r\n");
+    ASSERT_TRUE(k.wieGelesen());
+    EXPECT_EQ(k.wieGelesen()->email, "ute@example.org");
+    EXPECT_EQ(k.spaltenzeilen().email, 4u);
+    EXPECT_EQ(k.rev(), "20200101T000000Z");
+    const std::vector<std::string_view> weitere = {"EMAIL;TYPE=work:alt@example.org",
+                                                   "item1.TEL:+49 30 1"};
+    EXPECT_EQ(k.weitere(), weitere);
+    EXPECT_EQ(karteSchreiben(k),
+              "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Berg;Ute;;Dr.;\r\nFN:Ute Berg\r\n"
+              "EMAIL;TYPE=work:alt@example.org\r\nEMAIL;PREF=1:neu@example.org\r\n"
+              "item1.TEL:+49 30 1\r\nREV:20261214T113000\r\nUID:urn:uuid:1\r\nEND:VCARD\r\n");
+    const Karte kopie = k;  // the views follow the copy
+    EXPECT_EQ(karteSchreiben(kopie), karteSchreiben(k));
 }
