@@ -21,7 +21,7 @@ Kontaktschreiber::Kontaktschreiber(SQLite3Connection& db)
       nummernart_(nummernart(db)) {}
 
 const Kontaktschreiber::Vorhanden* Kontaktschreiber::mitUid(std::string_view uid) {
-    mitUid_.binden(1, uid);
+    mitUid_.binden(":uid", uid);
     const Vorhanden* v = nullptr;
     if (mitUid_.schritt()) {
         Vorhanden& w = vorhanden_;
@@ -40,19 +40,18 @@ const Kontaktschreiber::Vorhanden* Kontaktschreiber::mitUid(std::string_view uid
 }
 
 void Kontaktschreiber::aktualisieren(std::int64_t rowid, const Eintrag& e, std::string_view datum) {
-    int i = 1;
     for (Spalte s : AlleSpalten)
         if (s != Spalte::ID)
-            aktualisieren_.binden(i++, s == Spalte::Datum ? std::string_view(datum)
-                                                          : std::string_view(e[s]));
-    aktualisieren_.binden(i, rowid);
+            aktualisieren_.binden(parameter(s), s == Spalte::Datum ? std::string_view(datum)
+                                                                   : std::string_view(e[s]));
+    aktualisieren_.binden(Anweisungen::Rowid, rowid);
     aktualisieren_.schritt();
     aktualisieren_.zuruecksetzen();
 }
 
 void Kontaktschreiber::eigenschaftenSetzen(std::int64_t rowid, std::string_view eigenschaften) {
-    eigenschaftenSetzen_.binden(1, eigenschaften);
-    eigenschaftenSetzen_.binden(2, rowid);
+    eigenschaftenSetzen_.binden(":eigenschaften", eigenschaften);
+    eigenschaftenSetzen_.binden(Anweisungen::Rowid, rowid);
     eigenschaftenSetzen_.schritt();
     eigenschaftenSetzen_.zuruecksetzen();
 }
@@ -65,18 +64,18 @@ std::int64_t Kontaktschreiber::hinzufuegen(std::string_view nummer, const Eintra
     const auto [ende, fehler] = std::from_chars(nummer.data(), nummer.data() + nummer.size(), ganz);
     const bool zahl = fehler == std::errc() && ende == nummer.data() + nummer.size();
     if (zahl && nummernart_ == Nummernart::Ganz)
-        kontaktdaten_.binden(1, ganz);
+        kontaktdaten_.binden(":nummer", ganz);
     else if (zahl && nummernart_ == Nummernart::Gleitend)
-        kontaktdaten_.binden(1, static_cast<double>(ganz));
+        kontaktdaten_.binden(":nummer", static_cast<double>(ganz));
     else
-        kontaktdaten_.binden(1, nummer);
+        kontaktdaten_.binden(":nummer", nummer);
     uid_ = uid.empty() ? uids_.naechste() : uid;
-    kontaktdaten_.binden(2, uid_);
-    kontaktdaten_.binden(3, eigenschaften);
+    kontaktdaten_.binden(":uid", uid_);
+    kontaktdaten_.binden(":eigenschaften", eigenschaften);
     kontaktdaten_.schritt();
     kontaktdaten_.zuruecksetzen();
     for (Spalte s : AlleSpalten)
-        einfuegen_.binden(static_cast<int>(s) + 1,
+        einfuegen_.binden(parameter(s),
                           s == Spalte::ID ? nummer : s == Spalte::Datum ? datum : e[s]);
     einfuegen_.schritt();
     einfuegen_.zuruecksetzen();
@@ -104,10 +103,10 @@ Karte karteAus(const Vorbereitet& zeile) {
                  std::string(zeile.text(Anweisungen::Spalten + 1)));
 }
 
-// The first row of the statement, its one parameter bound to `wert`, as `aus` makes it.
+// The first row of the statement, its one parameter `name` bound to `wert`, as `aus` makes it.
 template <class Aus>
-auto einer(Vorbereitet& zeilen, std::string_view wert, Aus aus) {
-    zeilen.binden(1, wert);
+auto einer(Vorbereitet& zeilen, const char* name, std::string_view wert, Aus aus) {
+    zeilen.binden(name, wert);
     std::optional<decltype(aus(zeilen))> k;
     if (zeilen.schritt())
         k = aus(zeilen);
@@ -115,15 +114,11 @@ auto einer(Vorbereitet& zeilen, std::string_view wert, Aus aus) {
     return k;
 }
 
-std::optional<Kontakt> einer(Vorbereitet& zeilen, std::string_view wert) {
-    return einer(zeilen, wert, kontaktAus);
-}
-
-std::optional<Kontakt> einer(SQLite3Connection& db, const Anweisung& anweisung,
+std::optional<Kontakt> einer(SQLite3Connection& db, const Anweisung& anweisung, const char* name,
                              std::string_view wert) {
     eigeneTabellenSichern(db);
     Vorbereitet zeilen(db, anweisung.sql);
-    return einer(zeilen, wert);
+    return einer(zeilen, name, wert, kontaktAus);
 }
 
 // The connection, once it is known to be inside a write transaction on a file whose own tables
@@ -138,11 +133,11 @@ SQLite3Connection& bereit(SQLite3Connection& db) {
 }  // namespace
 
 std::optional<Kontakt> kontaktMitNummer(SQLite3Connection& db, std::string_view nummer) {
-    return einer(db, Anweisungen::KontaktMitNummer, nummer);
+    return einer(db, Anweisungen::KontaktMitNummer, ":id", nummer);
 }
 
 std::optional<Kontakt> kontaktMitUid(SQLite3Connection& db, std::string_view uid) {
-    return einer(db, Anweisungen::KontaktMitUid, uid);
+    return einer(db, Anweisungen::KontaktMitUid, ":uid", uid);
 }
 
 namespace {
@@ -191,11 +186,11 @@ Kontaktsitzung::Kontaktsitzung(SQLite3Connection& db)
       gemerkt_(db, Anweisungen::NachDemGemerkten.sql) {}
 
 std::optional<Kontakt> Kontaktsitzung::kontaktMitUid(std::string_view uid) {
-    return einer(mitUid_, uid);
+    return einer(mitUid_, ":uid", uid, kontaktAus);
 }
 
 std::optional<Kontakt> Kontaktsitzung::kontaktMitNummer(std::string_view nummer) {
-    return einer(mitNummer_, nummer);
+    return einer(mitNummer_, ":id", nummer, kontaktAus);
 }
 
 std::string Kontaktsitzung::naechsteNummer() {
@@ -212,11 +207,11 @@ std::string Kontaktsitzung::naechsteNummer() {
 }
 
 std::optional<Karte> Kontaktsitzung::karteMitUid(std::string_view uid) {
-    return einer(mitUid_, uid, karteAus);
+    return einer(mitUid_, ":uid", uid, karteAus);
 }
 
 std::optional<Karte> Kontaktsitzung::karteMitNummer(std::string_view nummer) {
-    return einer(mitNummer_, nummer, karteAus);
+    return einer(mitNummer_, ":id", nummer, karteAus);
 }
 
 Angewendet Kontaktsitzung::karteAnwenden(std::string_view vcard, const std::string& zeitstempel) {
@@ -260,7 +255,7 @@ Angewendet Kontaktsitzung::karteAnwenden(const Karte& karte, const std::string& 
 }
 
 bool Kontaktsitzung::kontaktLoeschen(std::string_view uid) {
-    loeschen_.binden(1, uid);
+    loeschen_.binden(":uid", uid);
     loeschen_.schritt();
     loeschen_.zuruecksetzen();
     return db_.rowsChanged() > 0;
@@ -270,9 +265,9 @@ bool Kontaktsitzung::uidUebernehmen(std::string_view nummer, std::string_view ui
                                     std::string_view eigenschaften) {
     if (schreiber_.mitUid(uid))
         return false;
-    uidSetzen_.binden(1, uid);
-    uidSetzen_.binden(2, eigenschaften);
-    uidSetzen_.binden(3, nummer);
+    uidSetzen_.binden(":uid", uid);
+    uidSetzen_.binden(":eigenschaften", eigenschaften);
+    uidSetzen_.binden(":id", nummer);
     uidSetzen_.schritt();
     uidSetzen_.zuruecksetzen();
     return db_.rowsChanged() > 0;
