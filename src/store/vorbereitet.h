@@ -32,23 +32,6 @@ class Vorbereitet {
     void binden(const char* name, std::string_view text) { binden(stelle(name), text); }
     void binden(const char* name, std::int64_t zahl) { binden(stelle(name), zahl); }
     void binden(const char* name, double zahl) { binden(stelle(name), zahl); }
-    // By place, for the anonymous parameters (?) of statements outside the catalogue.
-    void binden(int stelle, std::string_view text) {
-        const int rc = sqlite3_bind_text(stmt_, stelle, text.data(), static_cast<int>(text.size()),
-                                         SQLITE_STATIC);
-        if (rc != SQLITE_OK)
-            db_.throwStatementError(rc);
-    }
-    void binden(int stelle, std::int64_t zahl) {
-        const int rc = sqlite3_bind_int64(stmt_, stelle, zahl);
-        if (rc != SQLITE_OK)
-            db_.throwStatementError(rc);
-    }
-    void binden(int stelle, double zahl) {
-        const int rc = sqlite3_bind_double(stmt_, stelle, zahl);
-        if (rc != SQLITE_OK)
-            db_.throwStatementError(rc);
-    }
     // Steps once: true on a row.
     bool schritt() {
         const int rc = sqlite3_step(stmt_);
@@ -76,6 +59,23 @@ class Vorbereitet {
     std::int64_t zahl(int spalte) const { return sqlite3_column_int64(stmt_, spalte); }
 
   private:
+    // By place: only through a name, so that no value can go to another parameter.
+    void binden(int stelle, std::string_view text) {
+        const int rc = sqlite3_bind_text(stmt_, stelle, text.data(), static_cast<int>(text.size()),
+                                         SQLITE_STATIC);
+        if (rc != SQLITE_OK)
+            db_.throwStatementError(rc);
+    }
+    void binden(int stelle, std::int64_t zahl) {
+        const int rc = sqlite3_bind_int64(stmt_, stelle, zahl);
+        if (rc != SQLITE_OK)
+            db_.throwStatementError(rc);
+    }
+    void binden(int stelle, double zahl) {
+        const int rc = sqlite3_bind_double(stmt_, stelle, zahl);
+        if (rc != SQLITE_OK)
+            db_.throwStatementError(rc);
+    }
     int stelle(const char* name) {
         // The address alone could meet another name in a buffer used again.
         for (const Gemerkt& g : gemerkt_)
