@@ -13,8 +13,10 @@
 
 #include "austausch.h"
 #include "datenbankfehler.h"
+#include "eigenetabellen.h"
 #include "http.h"
 #include "karte.h"
+#include "kontakte.h"
 #include "lauf.h"
 #include "speicherserver.h"
 #include "sqlite3connection.h"
@@ -48,31 +50,35 @@ struct Buch {
         testhilfen::erzeugeDatenbank(datei, testhilfen::Schema::IntegerPrimaryKey, zeilen);
         db.setDatabaseName(datei);
         db.connect();
+        // A book the program has written before: every entry has its identity and kept lines.
+        eigeneTabellenSichern(db);
         abgleich::tabellenSichern(db);
         abgleich::verbinden(db, server.adresse(), server.adresse(), "");
     }
     abgleich::Ergebnis abgleichen() { return abgleich::abgleichenMit(db, server, false); }
 };
 
-std::string inhaltVon(const austausch::Eintrag& e) {
+// The columns and the further lines, each ended by '|'.
+std::string inhaltVon(const Karte& k) {
     std::string s;
     for (Spalte f : Felder)
-        s += e[f] + "|";
+        s += k.eintrag[f] + "|";
+    for (const std::string_view w : k.weitere())
+        s.append(w).append("|");
     return s;
 }
 
 Inhalt buchInhalt(Buch& b) {
     Inhalt i;
-    for (const auto& z : testhilfen::abfrage(
-             b.datei, "SELECT Vorname, Nachname, Wohnort, Strasse, EMail FROM Namen"))
-        i.insert(z[0] + "|" + z[1] + "|" + z[2] + "|" + z[3] + "|" + z[4] + "|");
+    for (const Karte& k : austausch::alleKarten(b.db))
+        i.insert(inhaltVon(k));
     return i;
 }
 
 Inhalt serverInhalt(const Speicherserver& s) {
     Inhalt i;
     for (const auto& [href, k] : s.karten())
-        i.insert(inhaltVon(austausch::karteLesen(k.second).eintrag));
+        i.insert(inhaltVon(austausch::karteLesen(k.second)));
     return i;
 }
 
@@ -102,7 +108,7 @@ class Lauf {
     explicit Lauf(int eintraege) : b_(eintraege) {}
 
     void ausfuehren(const Schritt& s) {
-        switch (s.art % 9) {
+        switch (s.art % 12) {
         case 0: lokalNeu(); break;
         case 1: lokalAendern(s.wahl, s.feld); break;
         case 2: lokalLoeschen(s.wahl); break;
@@ -118,6 +124,9 @@ class Lauf {
                            static_cast<std::size_t>(1 + s.bei));
             break;
         case 8: dazwischen_ = s.feld; break;
+        case 9: lokalZeile(s.wahl); break;
+        case 10: serverZeile(s.wahl); break;
+        case 11: serverZeileWeg(s.wahl); break;
         }
     }
 
@@ -157,6 +166,12 @@ class Lauf {
         for (const std::string& w : werte)
             offen_.erase(w);
     }
+    // The values typed into lines that are gone with this text.
+    void vergessenIn(const std::string& text) {
+        for (auto w = offen_.begin(); w != offen_.end();)
+            w = text.find(*w + "\r") != std::string::npos || text.ends_with(*w) ? offen_.erase(w)
+                                                                              : std::next(w);
+    }
     std::vector<std::string> zeileVon(const std::string& id) {
         return testhilfen::abfrage(
             b_.datei, "SELECT Vorname, Nachname, Wohnort, Strasse, EMail FROM Namen WHERE ID = " +
@@ -187,6 +202,9 @@ class Lauf {
             return;
         const std::string& id = i[static_cast<std::size_t>(wahl) % i.size()];
         vergessen(zeileVon(id));
+        for (const auto& z : testhilfen::abfrage(
+                 b_.datei, "SELECT Eigenschaften FROM Kontaktdaten WHERE Nummer = " + id))
+            vergessenIn(z[0]);
         testhilfen::sql(b_.datei, "DELETE FROM Namen WHERE ID = " + id);
     }
     // Another SQLite client gives the entry another number: its identity goes with it.
@@ -195,6 +213,43 @@ class Lauf {
         if (!i.empty())
             testhilfen::sql(b_.datei, "UPDATE Namen SET ID = (SELECT max(ID) FROM Namen) + 7 "
                                       "WHERE ID = " + i[static_cast<std::size_t>(wahl) % i.size()]);
+    }
+    // Another SQLite client gives the entry a further line to keep.
+    void lokalZeile(int wahl) {
+        const auto i = ids();
+        if (i.empty())
+            return;
+        const std::string w = wert();
+        testhilfen::sql(b_.datei, "UPDATE Kontaktdaten SET Eigenschaften = Eigenschaften || "
+                                  "'NOTE:" + w + "' || char(13, 10) WHERE Nummer = " +
+                                      i[static_cast<std::size_t>(wahl) % i.size()]);
+        offen_.insert(w);
+    }
+    void serverZeile(int wahl) {
+        std::string href;
+        Karte* k = karteBei(wahl, href);
+        if (!k)
+            return;
+        const std::string w = wert();
+        Karte neu(k->eintrag, k->uid, k->zeilentext() + "NOTE:" + w + "\r\n");
+        neu.eintrag.datum = stempel();
+        b_.server.aendern(href, austausch::karteSchreiben(neu));
+        offen_.insert(w);
+    }
+    // The server's card loses its first further line.
+    void serverZeileWeg(int wahl) {
+        std::string href;
+        Karte* k = karteBei(wahl, href);
+        if (!k)
+            return;
+        const std::vector<std::string_view> weitere = k->weitere();
+        if (weitere.empty())
+            return;
+        const std::vector<std::string> bleiben(weitere.begin() + 1, weitere.end());
+        vergessenIn(std::string(weitere.front()));
+        Karte neu = k->mitWeiteren(bleiben);
+        neu.eintrag.datum = stempel();
+        b_.server.aendern(href, austausch::karteSchreiben(neu));
     }
     Karte* karteBei(int wahl, std::string& href) {
         if (b_.server.karten().empty())
@@ -234,6 +289,7 @@ class Lauf {
             return;
         vergessen({k->eintrag.vorname, k->eintrag.nachname, k->eintrag.wohnort,
                    k->eintrag.strasse, k->eintrag.email});
+        vergessenIn(k->zeilentext());
         b_.server.loeschen(href);
     }
     // Another client changes the card the sync is about to change, so that the sync's If-Match
@@ -313,7 +369,8 @@ rc::Gen<Schritt> schritt() {
         // Syncs often, so that most runs meet several of them and their faults.
         rc::gen::set(&Schritt::art, rc::gen::weightedElement<int>({{2, 0}, {2, 1}, {1, 2}, {1, 3},
                                                                    {2, 4}, {2, 5}, {1, 6}, {4, 7},
-                                                                   {2, 8}})),
+                                                                   {2, 8}, {1, 9}, {1, 10},
+                                                                   {1, 11}})),
         rc::gen::set(&Schritt::wahl, rc::gen::inRange(0, 20)),
         rc::gen::set(&Schritt::feld, rc::gen::inRange(0, 5)),
         rc::gen::set(&Schritt::stoerung, rc::gen::inRange(0, 5)),
@@ -323,8 +380,9 @@ rc::Gen<Schritt> schritt() {
 [[maybe_unused]] std::ostream& operator<<(std::ostream& o, const Schritt& s) {
     static const char* const namen[] = {"lokal neu",   "lokal ändern",  "lokal löschen",
                                         "umnummern",   "server neu",    "server ändern",
-                                        "server löschen", "abgleichen", "dazwischen ändern"};
-    return o << namen[s.art % 9] << "(" << s.wahl << ", " << s.feld << ", Störung " << s.stoerung
+                                        "server löschen", "abgleichen", "dazwischen ändern",
+                                        "lokal Zeile dazu", "server Zeile dazu", "server Zeile weg"};
+    return o << namen[s.art % 12] << "(" << s.wahl << ", " << s.feld << ", Störung " << s.stoerung
              << " bei " << s.bei << ")";
 }
 
