@@ -33,10 +33,14 @@ void muss(bool bedingung) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
     std::string_view rest(reinterpret_cast<const char*>(daten), groesse);
     const std::string_view basisText = teil(rest), lokalText = teil(rest), serverText = rest;
-    // A CardDAV server holds text in UTF-8 (RFC 6352), and the book keeps its text as UTF-8;
-    // a NUL is no text (the third part may hold more of them: they are its own).
+    // A CardDAV server holds text in UTF-8 (RFC 6352), and the book keeps its text as UTF-8; a
+    // NUL is no text. A line ending in '=' leaves open whether quoted-printable goes on in the
+    // next line, which depends on the line after it, and a merge changes that line: such cards
+    // are left out here.
     for (const std::string_view t : {basisText, lokalText, serverText})
-        if (!austausch::gueltigesUtf8(t) || t.find('\0') != std::string_view::npos)
+        if (!austausch::gueltigesUtf8(t) || t.find('\0') != std::string_view::npos ||
+            t.find("=\n") != std::string_view::npos || t.find("=\r\n") != std::string_view::npos ||
+            t.ends_with('='))
             return 0;
     const auto basis = abgleich::karteLesen(basisText);
     auto lokal = abgleich::karteLesen(lokalText);
