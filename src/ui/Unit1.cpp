@@ -194,18 +194,48 @@ int TForm1::ZeileMitNummer(std::string_view nummer) const {
     return -1;
 }
 
+// The list as it was, after a change: the same order, or the same search run again (with the
+// pattern it had, whatever the search field holds now).
+void TForm1::AnsichtErneuern() {
+    if (Ansicht_.suche) {
+        const Ansicht ansicht = Ansicht_;
+        SucheLaden(*ansicht.suche, ansicht.muster);
+        if (ansicht.suche == &Anweisungen::SucheAlle)
+            AnzahlDatensaetze = Zeilenzahl;
+        return;
+    }
+    SortNachNummer = Ansicht_.reihenfolge == Reihenfolge::WieGelesen;
+    SortAufsteigend = Ansicht_.reihenfolge != Reihenfolge::NameAbsteigend;
+    DatenZeigen();
+}
+
+// The entry just saved, selected where the list has it; where it no longer matches the search
+// the list shows, it stays in the fields all the same.
+void TForm1::GespeichertZeigen(const Spaltenwerte<std::string>& werte) {
+    if (const int zeile = ZeileMitNummer(werte[Spalte::ID]); zeile >= 0) {
+        fenster_.listeAuswaehlen(zeile);
+        ZeileAnzeigen(zeile);
+        return;
+    }
+    for (Spalte s : AlleSpalten)
+        fenster_.setzeText(detailfeld(s), werte[s]);
+    Gezeigt = werte;
+}
+
 void TForm1::DatenZeigen() {
     LadenBeginnen();
     SQLQuery1.close();
     SQLQuery1.setSQL(Anweisungen::ListeNachNummer);
     SQLQuery1.open();
-    ErgebnisLaden(SortNachNummer    ? Reihenfolge::WieGelesen
-                  : SortAufsteigend ? Reihenfolge::NameAufsteigend
-                                    : Reihenfolge::NameAbsteigend);
+    const Reihenfolge reihenfolge = SortNachNummer    ? Reihenfolge::WieGelesen
+                                    : SortAufsteigend ? Reihenfolge::NameAufsteigend
+                                                      : Reihenfolge::NameAbsteigend;
+    Ansicht_ = {reihenfolge, nullptr, {}};
+    ErgebnisLaden(reihenfolge);
 
     AnzahlDatensaetze = Zeilenzahl;
-    // A sort button orders this one load; every later reload (after a change, a delete) is by
-    // surname ascending again, so a changed entry is found where users expect it.
+    // A sort button orders this one load; a change reloads in the order the list showed
+    // (AnsichtErneuern), every other reload is by surname ascending.
     SortAufsteigend = true;
     SortNachNummer = false;
 
@@ -306,7 +336,7 @@ void TForm1::AndersAlsGezeigt(const std::string& nummer, const char* folge) {
                        " wurde inzwischen geändert oder durch einen anderen ersetzt" + folge +
                        "\r\nDie Liste wird neu geladen und zeigt ihn, wie er jetzt ist.");
     ErstenAuswaehlen = false;
-    DatenZeigen();
+    AnsichtErneuern();
     const int zeile = ZeileMitNummer(nummer);
     if (zeile >= 0)
         fenster_.listeAuswaehlen(zeile);
@@ -398,25 +428,22 @@ std::string TForm1::EintragBenennen(std::string_view tat) const {
 
 void TForm1::ButtonHinzuClick() {
     const Einrichtung einrichtung(*this);
-    const std::string vorschlag = fenster_.text(Feld::EditNummer);
+    std::vector<Wert> werte = Eintragswerte();
+    Spaltenwerte<std::string> neu;
+    for (std::size_t i = 0; i < SpaltenZahl; ++i)
+        neu[i] = werte[i].text;
     SQLQuery1.close();
-    SQLQuery1.setSQL(Anweisungen::NeuerEintrag, Eintragswerte());
+    SQLQuery1.setSQL(Anweisungen::NeuerEintrag, std::move(werte));
     AenderungAusfuehren("hinzufügen");
-    const std::string nummer = fenster_.text(Feld::EditNummer);
+    // Another program may have taken the proposed number meanwhile: the entry got the next free
+    // one, and the window shows it, so the user sees under which number it was saved.
+    neu[Spalte::ID] = fenster_.text(Feld::EditNummer);
 
     DetailsLeeren(false);
     Festschreiben();
 
-    ErstenAuswaehlen = true;
-    DatenZeigen();
-    // Another program took the proposed number meanwhile: the entry got the next free one, and
-    // the window shows it, so the user sees under which number it was saved.
-    if (nummer != vorschlag) {
-        if (const int zeile = ZeileMitNummer(nummer); zeile >= 0) {
-            fenster_.listeAuswaehlen(zeile);
-            ZeileAnzeigen(zeile);
-        }
-    }
+    AnsichtErneuern();
+    GespeichertZeigen(neu);
     fenster_.hinzuZeigen(false);
 }
 
@@ -428,9 +455,9 @@ void TForm1::ButtonAendernClick() {
     // belong to an entry the user never saw.
     const bool gezeigt = Gezeigt && (*Gezeigt)[Spalte::ID] == nummer;
     bool getroffen = false;
+    Spaltenwerte<std::string> neu;
     if (gezeigt) {
         std::vector<Wert> werte = Eintragswerte();
-        Spaltenwerte<std::string> neu;
         for (std::size_t i = 0; i < SpaltenZahl; ++i)
             neu[i] = werte[i].text;
         for (Wert& w : WieGezeigt(nummer))
@@ -439,7 +466,7 @@ void TForm1::ButtonAendernClick() {
         AenderungAusfuehren("ändern");
         getroffen = SQLQuery1.rowsAffected() > 0;
         if (getroffen)
-            Ausstehend.insert_or_assign(nummer, std::move(neu));
+            Ausstehend.insert_or_assign(nummer, neu);
     }
     // Reported before the fields are cleared, so that what was typed is still there. An empty
     // number names no entry and stays silent.
@@ -454,8 +481,14 @@ void TForm1::ButtonAendernClick() {
     DetailsLeeren(true);
     Festschreiben();
 
-    ErstenAuswaehlen = true;
-    DatenZeigen();
+    if (!getroffen) {
+        // No entry named: nothing saved to keep in view.
+        ErstenAuswaehlen = true;
+        DatenZeigen();
+        return;
+    }
+    AnsichtErneuern();
+    GespeichertZeigen(neu);
 }
 
 void TForm1::ButtonLoeschenClick() {
@@ -486,23 +519,26 @@ void TForm1::ButtonLoeschenClick() {
         return;
     }
     Festschreiben();
-    DatenZeigen();
+    AnsichtErneuern();
 }
 
 // ---- Search ----
 
-void TForm1::Suchen(const Anweisung& anweisung) {
+void TForm1::SucheLaden(const Anweisung& anweisung, const std::string& muster) {
     LadenBeginnen();
+    Ansicht_ = {Reihenfolge::WieGelesen, &anweisung, muster};
+    SQLQuery1.close();
+    SQLQuery1.setSQL(anweisung, {{Anweisungen::Muster, muster}});
+    SQLQuery1.open();
+    ErgebnisLaden();
+}
 
+void TForm1::Suchen(const Anweisung& anweisung) {
     std::string muster = fenster_.text(Feld::EditSuchfeld);
     for (char& c : muster)
         if (c == '*')
             c = '%';
-
-    SQLQuery1.close();
-    SQLQuery1.setSQL(anweisung, {{Anweisungen::Muster, std::move(muster)}});
-    SQLQuery1.open();
-    ErgebnisLaden();
+    SucheLaden(anweisung, muster);
 
     if (Zeilenzahl > 0) {
         fenster_.listeAuswaehlen(0);

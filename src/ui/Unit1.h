@@ -91,6 +91,9 @@ class TForm1 {
     std::vector<Wert> Eintragswerte() const;
     void DetailsLeeren(bool mitDatum);
     void Suchen(const Anweisung& anweisung);
+    void SucheLaden(const Anweisung& anweisung, const std::string& muster);
+    void AnsichtErneuern();
+    void GespeichertZeigen(const Spaltenwerte<std::string>& werte);
     std::string EintragBenennen(std::string_view tat) const;
     void AenderungAusfuehren(std::string_view tat);
     std::vector<Wert> WieGezeigt(const std::string& nummer) const;
@@ -133,6 +136,15 @@ class TForm1 {
     bool SortAufsteigend = false;
     bool SortNachNummer = false;
     bool ErstenAuswaehlen = false;
+    // What the list shows: every entry in the order of its last load, or a search's result for
+    // the pattern it was run with. A change reloads the same, so that the next change is not
+    // made on another entry that took the saved one's place.
+    struct Ansicht {
+        Reihenfolge reihenfolge = Reihenfolge::WieGelesen;
+        const Anweisung* suche = nullptr;  // none: every entry
+        std::string muster;
+    };
+    Ansicht Ansicht_;
     // The entry the detail fields show, as it was read: changing and deleting act only while the
     // row still holds these values. Nothing when the fields show no entry.
     std::optional<Spaltenwerte<std::string>> Gezeigt;

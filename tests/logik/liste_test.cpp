@@ -84,7 +84,8 @@ TEST_F(Liste, SelectingTheFirstEntryWaitsForAReloadThatFindsRows) {
     EXPECT_TRUE(form->erstenAuswaehlen());
     EXPECT_TRUE(fenster.fehler.empty());
 
-    // Another program adds entries; a delete (which does not ask for a selection) reloads.
+    // Another program adds entries; a delete (which does not ask for a selection) reloads, in
+    // the order the list had.
     fenster.beimNaechstenLeeren = [&] {
         sql(datei,
             "INSERT INTO Namen VALUES (1, 'Anna', 'Berg', '50667 Köln', 'Domweg 1', "
@@ -94,9 +95,9 @@ TEST_F(Liste, SelectingTheFirstEntryWaitsForAReloadThatFindsRows) {
     fenster.feld(Feld::EditNummer) = "42";
     fenster.antworten = {Knopf::Ja};
     form->ButtonLoeschenClick();
-    EXPECT_EQ(fenster.nummern(), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(fenster.nummern(), (std::vector<std::string>{"2", "1"}));
     EXPECT_EQ(fenster.auswahl, 0);
-    EXPECT_EQ(fenster.details(), alsFelder(Berg));
+    EXPECT_EQ(fenster.details(), alsFelder(Zander));
     EXPECT_FALSE(form->erstenAuswaehlen());
 }
 

@@ -33,7 +33,7 @@ class Pflege : public ::testing::TestWithParam<Schema>, public Programm {
 INSTANTIATE_TEST_SUITE_P(BeideSchemata, Pflege, ::testing::ValuesIn(testhilfen::BeideSchemata),
                          testhilfen::SchemaName{});
 
-TEST_P(Pflege, NeuAndHinzufuegenStoreTheEntryWithItsStampAndSelectTheFirst) {
+TEST_P(Pflege, NeuAndHinzufuegenStoreTheEntryWithItsStampAndSelectIt) {
     starte(GetParam(), Drei);
     fenster.setzeDetails(Vorher);
     form->ButtonNeuClick();
@@ -48,15 +48,16 @@ TEST_P(Pflege, NeuAndHinzufuegenStoreTheEntryWithItsStampAndSelectTheFirst) {
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[3], (Zeile{"4", "Dora", "Bauer", "51105 Köln", "Ring 4", "d@example.de",
                               "24.12.2019 08:07:06"}));
-    EXPECT_EQ(fenster.nummern(), (std::vector<std::string>{"3", "4", "1", "2"}));
-    EXPECT_EQ(fenster.auswahl, 0);
-    EXPECT_EQ(fenster.details(), alsFelder(Adler));
+    // The list keeps its order (by number since the start) and shows the new entry.
+    EXPECT_EQ(fenster.nummern(), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(fenster.auswahl, 3);
+    EXPECT_EQ(fenster.details(), alsFelder(rows[3]));
     EXPECT_FALSE(fenster.hinzuSichtbar);
     EXPECT_EQ(form->anzahlDatensaetze(), 4);
     EXPECT_TRUE(fenster.fehler.empty());
 }
 
-TEST_P(Pflege, AendernUpdatesTheShownNumberWithANewStampAndSelectsTheFirst) {
+TEST_P(Pflege, AendernUpdatesTheShownNumberWithANewStampAndKeepsItShown) {
     starte(GetParam(), Drei);  // Berg, Zander, Adler
     klicke(1);
     fenster.hinzuSichtbar = true;
@@ -65,13 +66,12 @@ TEST_P(Pflege, AendernUpdatesTheShownNumberWithANewStampAndSelectsTheFirst) {
     uhr.zeit = {2018, 3, 1, 8, 0, 0};
     form->ButtonAendernClick();
 
-    EXPECT_EQ(imFile(datei), nachNummer({Adler,
-                                         Berg,
-                                         {"2", "Berta", "Zander-Neu", "80333 München", "Neuweg 9",
-                                          "n@example.de", "01.03.2018 08:00:00"}}));
-    EXPECT_EQ(fenster.nummern(), (std::vector<std::string>{"3", "1", "2"}));
-    EXPECT_EQ(fenster.auswahl, 0);
-    EXPECT_EQ(fenster.details(), alsFelder(Adler));
+    const Zeile geaendert{"2", "Berta", "Zander-Neu", "80333 München", "Neuweg 9", "n@example.de",
+                          "01.03.2018 08:00:00"};
+    EXPECT_EQ(imFile(datei), nachNummer({Adler, Berg, geaendert}));
+    EXPECT_EQ(fenster.nummern(), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(fenster.auswahl, 1);
+    EXPECT_EQ(fenster.details(), alsFelder(geaendert));
     EXPECT_TRUE(fenster.hinzuSichtbar) << "changing leaves ButtonHinzu as it is";
 }
 
@@ -89,7 +89,7 @@ TEST_P(Pflege, LoeschenAsksAndOnYesDeletesAndSelectsNothing) {
     EXPECT_EQ(f.standard, Knopf::Nein);
 
     EXPECT_EQ(imFile(datei), nachNummer({Adler, Berg}));
-    EXPECT_EQ(fenster.nummern(), (std::vector<std::string>{"3", "1"}));
+    EXPECT_EQ(fenster.nummern(), (std::vector<std::string>{"1", "3"})) << "the order is kept";
     EXPECT_EQ(fenster.auswahl, -1);
     EXPECT_EQ(fenster.details(), alsFelder(Zander)) << "the deleted entry stays in the fields";
     EXPECT_EQ(form->anzahlDatensaetze(), 2);
@@ -422,3 +422,68 @@ TEST(Hinzufuegen, AFailingCommitLeavesTheFieldsClearedAndTheChangeForTheNextComm
 }
 
 }  // namespace
+
+// The next change must not go to another entry: after a change, an addition or a deletion the
+// list keeps the order the user chose (or the search it showed), and the saved entry stays
+// selected and shown. A saved entry the search no longer finds stays in the fields.
+TEST_P(Pflege, NachDerAenderungBleibenOrdnungUndEintrag) {
+    enum class Tat { Aendern, Hinzufuegen, Loeschen };
+    using Handler = void (TForm1::*)();
+    struct Fall {
+        const char* was;
+        Handler ansicht;
+        const char* muster;  // for a search
+        Tat tat;
+        // The list afterwards; empty: the search's list as before, without a deleted entry.
+        std::vector<std::string> nummern;
+        std::string ausgewaehlt;  // the number selected afterwards; empty: none
+        std::string nachname;     // what the fields show afterwards
+    };
+    const std::vector<Fall> faelle = {
+        {"Z -> A, ändern", &TForm1::ButtonZAClick, "", Tat::Aendern, {"2", "4", "1", "3"}, "1",
+         "Mahler"},
+        {"A -> Z, ändern", &TForm1::ButtonAZClick, "", Tat::Aendern, {"3", "1", "4", "2"}, "1",
+         "Mahler"},
+        {"1 ... ∞, ändern", &TForm1::ButtonNummerClick, "", Tat::Aendern, {"1", "2", "3", "4"},
+         "1", "Mahler"},
+        {"Suche, ändern, noch gefunden", &TForm1::ButtonSucheNameClick, "*er*", Tat::Aendern, {},
+         "1", "Mahler"},
+        {"Suche, ändern, nicht mehr gefunden", &TForm1::ButtonSucheNameClick, "B*", Tat::Aendern,
+         {}, "", "Mahler"},
+        {"Z -> A, hinzufügen", &TForm1::ButtonZAClick, "", Tat::Hinzufuegen,
+         {"2", "5", "4", "1", "3"}, "5", "Neu"},
+        {"Z -> A, löschen", &TForm1::ButtonZAClick, "", Tat::Loeschen, {"2", "4", "3"}, "",
+         "Berg"},
+        {"Suche, löschen", &TForm1::ButtonSucheNameClick, "*er*", Tat::Loeschen, {}, "", "Berg"},
+    };
+    const Zeile meier{"4", "Dora", "Meier", "", "", "", "01.01.2019 10:00:00"};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        Programm p;
+        erzeugeDatenbank(p.datei, GetParam(), {Adler, Berg, Zander, meier});
+        p.starten();
+        p.tippen(Feld::EditSuchfeld, f.muster);
+        p.tun(f.ansicht);
+        std::vector<std::string> erwartet = f.nummern;
+        if (erwartet.empty()) {
+            erwartet = p.fenster.nummern();
+            if (f.tat == Tat::Loeschen)
+                std::erase(erwartet, "1");
+            if (std::string(f.muster) == "B*")
+                erwartet.clear();
+        }
+        p.klicken(p.zeileMitNummer("1"));  // Berg, wherever the list has her
+        if (f.tat == Tat::Aendern) {
+            p.tippen(Feld::EditNachname, "Mahler");
+            p.tun(&TForm1::ButtonAendernClick);
+        } else if (f.tat == Tat::Hinzufuegen) {
+            p.hinzufuegen({"Nina", "Neu", "", "", ""});
+        } else {
+            p.loeschen(Knopf::Ja);
+        }
+        EXPECT_EQ(p.fenster.nummern(), erwartet);
+        EXPECT_EQ(p.fenster.auswahl, f.ausgewaehlt.empty() ? -1 : p.zeileMitNummer(f.ausgewaehlt));
+        EXPECT_EQ(p.fenster.feld(Feld::EditNachname), f.nachname);
+        EXPECT_TRUE(p.fenster.fehler.empty()) << p.fenster.fehler.front();
+    }
+}

@@ -120,8 +120,36 @@ void Modell::andersAlsGezeigt(const std::string& nummer, const char* folge) {
                           " wurde inzwischen geändert oder durch einen anderen ersetzt" + folge +
                           "\r\nDie Liste wird neu geladen und zeigt ihn, wie er jetzt ist.");
     erst = false;
-    datenZeigen();
+    ansichtErneuern();
     auswahl = zeileMit(nummer);
+}
+
+void Modell::ansichtErneuern() {
+    if (ansicht_ == Ansicht::Suche) {
+        const Suche s = ansichtSuche_;
+        const std::string muster = ansichtMuster_;
+        suchenMit(s, muster);
+        if (s == Suche::Alle)
+            anzahl = zeilenzahl;
+        return;
+    }
+    sortNum = ansicht_ == Ansicht::Nummer;
+    sortAuf = ansicht_ != Ansicht::Ab;
+    datenZeigen();
+}
+
+void Modell::gespeichertZeigen(const Werte& w) {
+    const int i = zeileMit(w[Spalte::ID]);
+    if (i >= 0) {
+        auswahl = i;
+        zeigen(i);
+        return;
+    }
+    gezeigt_.clear();
+    for (std::size_t s = 0; s < 7; ++s) {
+        felder[s] = w[s];
+        gezeigt_.push_back(w[s]);
+    }
 }
 
 void Modell::formCreate() {
@@ -180,6 +208,7 @@ void Modell::datenZeigen() {
         for (std::size_t i = 0; i < z.size(); ++i)
             z[i] = namen[sortAuf ? i : z.size() - 1 - i].second;
     }
+    ansicht_ = sortNum ? Ansicht::Nummer : sortAuf ? Ansicht::Auf : Ansicht::Ab;
     laden(z);
     anzahl = zeilenzahl;
     sortAuf = true;
@@ -262,15 +291,8 @@ void Modell::hinzufuegen() {
     for (std::size_t s = 0; s < 6; ++s)
         felder[s].clear();
     gezeigt_.clear();
-    erst = true;
-    datenZeigen();
-    if (nummer != vorschlag) {
-        const int i = zeileMit(nummer);
-        if (i >= 0) {
-            auswahl = i;
-            zeigen(i);
-        }
-    }
+    ansichtErneuern();
+    gespeichertZeigen(w);
     hinzu = false;
 }
 
@@ -278,6 +300,7 @@ void Modell::aendern() {
     const std::string nummer = felder[0];
     const bool gez = gezeigt(nummer);
     bool getroffen = false;
+    const Werte neu{nummer, felder[1], felder[2], felder[3], felder[4], felder[5], stempel()};
     for (Zeile& z : tabelle)
         if (gez && trifft(z, nummer) && wieGezeigt(z)) {
             for (std::size_t s = 1; s < 6; ++s)
@@ -299,8 +322,13 @@ void Modell::aendern() {
     gezeigt_.clear();
     for (std::size_t s = 0; s < 7; ++s)
         felder[s].clear();
-    erst = true;
-    datenZeigen();
+    if (!getroffen) {
+        erst = true;
+        datenZeigen();
+        return;
+    }
+    ansichtErneuern();
+    gespeichertZeigen(neu);
 }
 
 void Modell::loeschen(bool ja) {
@@ -320,12 +348,25 @@ void Modell::loeschen(bool ja) {
             zeigen(auswahl);
         return;
     }
-    datenZeigen();
+    ansichtErneuern();
 }
 
 void Modell::suchen(Suche s) {
     std::string muster = felder[7];
     std::replace(muster.begin(), muster.end(), '*', '%');
+    suchenMit(s, muster);
+    if (zeilenzahl > 0) {
+        auswahl = 0;
+        zeigen(0);
+    }
+    if (s == Suche::Alle)
+        anzahl = zeilenzahl;
+}
+
+void Modell::suchenMit(Suche s, const std::string& muster) {
+    ansicht_ = Ansicht::Suche;
+    ansichtSuche_ = s;
+    ansichtMuster_ = muster;
     std::vector<const Zeile*> z;
     for (const Zeile& r : tabelle) {
         const Werte& w = r.w;
@@ -353,12 +394,6 @@ void Modell::suchen(Suche s) {
             z.push_back(&r);
     }
     laden(z);
-    if (zeilenzahl > 0) {
-        auswahl = 0;
-        zeigen(0);
-    }
-    if (s == Suche::Alle)
-        anzahl = zeilenzahl;
 }
 
 }  // namespace zuv

@@ -86,6 +86,14 @@ class Modell {
     // its line selected.
     void andersAlsGezeigt(const std::string& nummer, const char* folge);
     int zeileMit(const std::string& nummer) const;
+    // What the list shows, reloaded so after a change: every entry in an order, or a search.
+    void suchenMit(Suche s, const std::string& muster);
+    void ansichtErneuern();
+    void gespeichertZeigen(const Werte& w);
+    enum class Ansicht { Nummer, Auf, Ab, Suche };
+    Ansicht ansicht_ = Ansicht::Nummer;
+    Suche ansichtSuche_ = Suche::Name;
+    std::string ansichtMuster_;
 
     // The entry the fields show as it was read; empty when they show none.
     std::vector<std::string> gezeigt_;

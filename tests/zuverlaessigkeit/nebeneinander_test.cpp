@@ -333,8 +333,9 @@ TEST_P(BeideTabellen, ANumberIsGivenOnceAlsoToTwoCopiesAndAfterAnotherProgram) {
     EXPECT_EQ(b.fenster.text(Feld::EditNachname), "Fink");
     EXPECT_EQ(b.fenster.auswahl, b.zeileMitNummer("5"));
     EXPECT_FALSE(b.fenster.hinzuSichtbar);
-    // A, whose number was free, shows the first entry as always.
-    EXPECT_EQ(a.fenster.auswahl, 0);
+    // A, whose number was free, shows its entry under the number it proposed.
+    EXPECT_EQ(a.fenster.auswahl, a.zeileMitNummer("4"));
+    EXPECT_EQ(a.fenster.text(Feld::EditNachname), "Eck");
 
     // The highest entry deleted by another program, one added and deleted there too: neither
     // number comes back, in either copy.
