@@ -12,6 +12,7 @@
 
 #include "kartenabgleich.h"
 #include "plan.h"
+#include "texthilfen.h"
 #include "zeichensatz.h"
 
 namespace {
@@ -34,14 +35,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
     std::string_view rest(reinterpret_cast<const char*>(daten), groesse);
     const std::string_view basisText = teil(rest), lokalText = teil(rest), serverText = rest;
     // A CardDAV server holds text in UTF-8 (RFC 6352), and the book keeps its text as UTF-8; a
-    // NUL is no text. A line ending in '=' leaves open whether quoted-printable goes on in the
-    // next line, which depends on the line after it, and a merge changes that line: such cards
-    // are left out here.
-    for (const std::string_view t : {basisText, lokalText, serverText})
+    // NUL is no text. What is left out here is what a merge can turn from a line kept as it came
+    // into one that must be read: encoded values and character sets (a line the reader cannot
+    // decode then makes the card unreadable, as it makes a file's card), and lines ending in '=',
+    // where quoted-printable may go on in whatever line a merge puts next. The readers' own
+    // fuzzers take all of these.
+    auto gross = [](std::string_view t) {
+        std::string g(t);
+        for (char& c : g)
+            c = text::gross(c);
+        return g;
+    };
+    for (const std::string_view t : {basisText, lokalText, serverText}) {
+        const std::string g = gross(t);
         if (!austausch::gueltigesUtf8(t) || t.find('\0') != std::string_view::npos ||
-            t.find("=\n") != std::string_view::npos || t.find("=\r\n") != std::string_view::npos ||
-            t.ends_with('='))
+            g.find("CHARSET") != std::string::npos || g.find("ENCODING") != std::string::npos ||
+            g.find("QUOTED-PRINTABLE") != std::string::npos ||
+            g.find("BASE64") != std::string::npos || t.find("=\n") != std::string_view::npos ||
+            t.find("=\r\n") != std::string_view::npos || t.ends_with('='))
             return 0;
+    }
     const auto basis = abgleich::karteLesen(basisText);
     auto lokal = abgleich::karteLesen(lokalText);
     const auto server = abgleich::karteLesen(serverText);
