@@ -402,6 +402,8 @@ void TForm1::ButtonNeuClick() {
     fenster_.hinzuZeigen(true);
     DetailsLeeren(true);
     fenster_.setzeText(Feld::EditNummer, vorschlag);
+    // Ready for typing the new entry.
+    fenster_.fokus(Feld::EditVorname);
 }
 
 // The entry as typed, stamped with the time of now: the values of insert and change.
@@ -543,6 +545,10 @@ void TForm1::Suchen(const Anweisung& anweisung) {
     if (Zeilenzahl > 0) {
         fenster_.listeAuswaehlen(0);
         ZeileAnzeigen(fenster_.listeAuswahl());
+    } else if (Gezeigt && !UngespeicherteEingabe()) {
+        // An entry the empty list does not hold is not left in the fields, where the next change
+        // would go to it; typing not yet saved stays.
+        DetailsLeeren(true);
     }
 }
 

@@ -106,6 +106,8 @@ class Hauptfenster {
     virtual void listeAuswaehlen(int index) = 0;
 
     virtual void hinzuZeigen(bool sichtbar) = 0;  // ButtonHinzu
+    // Puts the keyboard focus into the field.
+    virtual void fokus(Feld feld) = 0;
 
     // Gives the control a hint and switches hint display on for it.
     virtual void setzeHinweis(Steuerelement steuerelement, std::string_view hinweis) = 0;

@@ -38,6 +38,7 @@ TEST_P(Pflege, NeuAndHinzufuegenStoreTheEntryWithItsStampAndSelectIt) {
     fenster.setzeDetails(Vorher);
     form->ButtonNeuClick();
     EXPECT_TRUE(fenster.hinzuSichtbar);
+    EXPECT_EQ(fenster.fokusFeld, Feld::EditVorname) << "ready for typing the first name";
     EXPECT_EQ(fenster.details(), (std::vector<std::string>{"4", "", "", "", "", "", ""}));
     EXPECT_EQ(zeilen(datei).size(), 3u) << "preparing stores nothing";
 

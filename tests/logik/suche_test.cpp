@@ -213,3 +213,22 @@ TEST(Buchstaben, EverySearchMatchesEveryLetterInEitherCaseAndOnlyThatLetter) {
 }
 
 }  // namespace
+
+// A search that finds nothing leaves no entry in the fields that the list does not hold, where
+// "Eintrag ändern" would go to it; typing not yet saved stays.
+TEST_P(Suche, OhneTrefferBleibtKeinEintragInDenFeldern) {
+    form->ButtonNummerClick();
+    ASSERT_EQ(fenster.auswahl, 0);
+    fenster.feld(Feld::EditSuchfeld) = "Xyz*";
+    form->ButtonSucheNameClick();
+    EXPECT_TRUE(fenster.liste.empty());
+    EXPECT_EQ(fenster.details(), std::vector<std::string>(7, ""));
+
+    form->ButtonNummerClick();
+    fenster.feld(Feld::EditMail) = "neu@example.de";  // typed, not saved
+    form->ButtonSucheNameClick();
+    EXPECT_TRUE(fenster.liste.empty());
+    EXPECT_EQ(fenster.feld(Feld::EditMail), "neu@example.de");
+    EXPECT_EQ(fenster.feld(Feld::EditNummer), Fixture[0][0]);
+    EXPECT_TRUE(fenster.fehler.empty());
+}

@@ -164,10 +164,11 @@ void neuerEintragBeginnen(const XAnzeige& x, unsigned long fenster) {
     x.taste(fenster, XAnzeige::Leertaste);
 }
 
-// From "Neuer Eintrag": the surname typed, "Hinzufügen". The focus stays on "Hinzufügen".
+// From "Neuer Eintrag", which leaves the focus in "Vorname": the surname typed, "Hinzufügen".
+// The focus stays on "Hinzufügen".
 void neuerEintragSpeichern(const XAnzeige& x, unsigned long fenster, const QString& nachname) {
-    for (int i = 0; i < 6; ++i)  // back over E-Mail, Straße, Ändern, Wohnort, Nummer
-        x.taste(fenster, XAnzeige::Tab, XAnzeige::Umschalt);
+    for (int i = 0; i < 2; ++i)  // over "Hinzufügen", shown now, to "Nachname"
+        x.taste(fenster, XAnzeige::Tab);
     x.tippen(fenster, nachname);
     x.taste(fenster, XAnzeige::Tab, XAnzeige::Umschalt);  // "Hinzufügen", shown now
     x.taste(fenster, XAnzeige::Leertaste);

@@ -27,6 +27,7 @@ class FakeHauptfenster : public Hauptfenster {
     std::vector<std::string> liste;
     int auswahl = -1;
     bool hinzuSichtbar = false;
+    std::optional<Feld> fokusFeld;  // where the program last put the keyboard focus
     std::vector<std::pair<Steuerelement, std::string>> hinweise;  // in the order given
     std::vector<std::string> nachrichten;
     std::vector<Frage> fragen;
@@ -64,6 +65,7 @@ class FakeHauptfenster : public Hauptfenster {
         auswahl = i;
     }
     void hinzuZeigen(bool s) override { hinzuSichtbar = s; }
+    void fokus(Feld f) override { fokusFeld = f; }
     void setzeHinweis(Steuerelement s, std::string_view h) override { hinweise.emplace_back(s, h); }
     void suchenAlleKlicken() override {
         if (beiSuchenAlle)

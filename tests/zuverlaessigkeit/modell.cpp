@@ -358,6 +358,16 @@ void Modell::suchen(Suche s) {
     if (zeilenzahl > 0) {
         auswahl = 0;
         zeigen(0);
+    } else if (!gezeigt_.empty()) {
+        // The entry shown leaves the fields unless they hold typing not yet saved.
+        bool getippt = false;
+        for (std::size_t f = 1; f < 6; ++f)
+            getippt = getippt || felder[f] != gezeigt_[f];
+        if (!getippt) {
+            for (std::size_t f = 0; f < 7; ++f)
+                felder[f].clear();
+            gezeigt_.clear();
+        }
     }
     if (s == Suche::Alle)
         anzahl = zeilenzahl;

@@ -416,6 +416,10 @@ void QtHauptfenster::setzeText(Feld feld, std::string_view text) {
     element<QLineEdit>(feld)->setText(qs(text));
 }
 
+void QtHauptfenster::fokus(Feld feld) {
+    element<QLineEdit>(feld)->setFocus(Qt::OtherFocusReason);
+}
+
 void QtHauptfenster::setzeBeschriftung(Beschriftung label, std::string_view text) {
     QLabel* l = element<QLabel>(label);
     l->setText(qs(text));

@@ -56,6 +56,7 @@ class QtHauptfenster : public QWidget, public Hauptfenster {
     int listeAuswahl() const override;
     void listeAuswaehlen(int index) override;
     void hinzuZeigen(bool sichtbar) override;
+    void fokus(Feld feld) override;
     void setzeHinweis(Steuerelement steuerelement, std::string_view hinweis) override;
     void suchenAlleKlicken() override;
     void nachricht(std::string_view text) override;
