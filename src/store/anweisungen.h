@@ -289,6 +289,10 @@ inline constexpr Anweisung NummernstandEinrichten[] = {
     {FesterText<&erzeugt::nummernstandNeu>::text, 0},
     {FesterText<&erzeugt::nummernstandGeaendert>::text, 0},
 };
+// The memory raised to a number a window has seen, when it sets the memory up: an entry another
+// program deleted before was still a number given.
+inline constexpr Anweisung NummernstandMindestens{
+    "UPDATE Nummernstand SET Hoechste = max(Hoechste, CAST(:gesehen AS INTEGER))", 0};
 // The number "Neuer Eintrag" proposes: past every number given, and past every row's number.
 inline constexpr Anweisung NaechsteNummerGemerkt{FesterText<&erzeugt::naechsteNummerGemerkt>::text,
                                                  1};

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include <charconv>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -153,6 +154,7 @@ void TForm1::ErgebnisLaden(Reihenfolge reihenfolge) {
         Zeilenpuffer::Zeile werte;
         while (!SQLQuery1.eof()) {
             SQLQuery1.fields(werte);
+            NummerGesehen(werte[static_cast<std::size_t>(Spalte::ID)]);
             Zeilenpuffer_.zeileAnfuegen(werte);
             // Counted before advancing: when reading the next row fails, this one is in the
             // cache already, and the count must say so.
@@ -167,6 +169,15 @@ void TForm1::ErgebnisLaden(Reihenfolge reihenfolge) {
         throw;
     }
     ZeilenListen();
+}
+
+void TForm1::NummerGesehen(std::string_view nummer) {
+    if (nummer.empty() || nummer.size() > NummerHoechstensStellen)
+        return;
+    std::int64_t n = 0;
+    const auto [ende, fehler] = std::from_chars(nummer.data(), nummer.data() + nummer.size(), n);
+    if (fehler == std::errc() && ende == nummer.data() + nummer.size() && n > HoechsteGesehen)
+        HoechsteGesehen = n;
 }
 
 // The list's lines are built from the cached rows when they are drawn; nothing is copied twice.
@@ -358,6 +369,13 @@ bool TForm1::EigeneTabellenSichern() {
     }
     try {
         eigeneTabellenSichern(SQLTransaction1, SQLQuery1);
+        if (HoechsteGesehen > 0) {
+            SQLQuery1.close();
+            SQLQuery1.setSQL(Anweisungen::NummernstandMindestens,
+                             {{":gesehen", std::to_string(HoechsteGesehen)}});
+            SQLQuery1.execSQL();
+            SQLQuery1.close();
+        }
     } catch (...) {
         if (begonnen)
             EinrichtungZuruecknehmen(true);
@@ -396,8 +414,15 @@ void TForm1::ButtonNeuClick() {
     SQLQuery1.close();
     SQLQuery1.setSQL(gemerkt ? Anweisungen::NaechsteNummerGemerkt : Anweisungen::NaechsteNummer);
     SQLQuery1.open();
-    const std::string vorschlag(SQLQuery1.field(0));
+    std::string vorschlag(SQLQuery1.field(0));
     SQLQuery1.close();
+    // Without the memory the rows alone tell, and a deleted entry's number would come again.
+    if (!gemerkt) {
+        std::int64_t zeilen = 0;
+        std::from_chars(vorschlag.data(), vorschlag.data() + vorschlag.size(), zeilen);
+        if (HoechsteGesehen >= zeilen)
+            vorschlag = std::to_string(HoechsteGesehen + 1);
+    }
 
     fenster_.hinzuZeigen(true);
     DetailsLeeren(true);

@@ -145,6 +145,11 @@ class TForm1 {
         std::string muster;
     };
     Ansicht Ansicht_;
+    // The highest whole number any load of this window has read: a number once shown is never
+    // proposed again, also where another program deleted its entry before the file had any
+    // memory of numbers given (which it then gets at its first write).
+    std::int64_t HoechsteGesehen = 0;
+    void NummerGesehen(std::string_view nummer);
     // The entry the detail fields show, as it was read: changing and deleting act only while the
     // row still holds these values. Nothing when the fields show no entry.
     std::optional<Spaltenwerte<std::string>> Gezeigt;

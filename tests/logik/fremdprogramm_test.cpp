@@ -121,3 +121,29 @@ TEST(Fremdprogramm, OnlyAChangeWritesAndSetsUpTheProgramsTables) {
 }
 
 }  // namespace
+
+// A number the window has shown is never proposed again, also where another program deleted its
+// entry while the file had no memory of numbers given yet; the file gets that memory with the
+// window's first write, so a later window proposes past it too.
+TEST(Fremdprogramm, EineGezeigteNummerKommtNichtWieder) {
+    Programm p;
+    erzeugeDatenbank(p.datei, Schema::IntegerPrimaryKey, Drei);
+    p.starten();
+    ASSERT_EQ(p.zeileMitNummer("3") >= 0, true);
+    testhilfen::Fremdverbindung andere(p.datei);
+    ASSERT_EQ(andere.ausfuehren("DELETE FROM Namen WHERE ID = 3"), "");
+
+    p.tun(&TForm1::ButtonNeuClick);
+    EXPECT_EQ(p.fenster.text(Feld::EditNummer), "4");
+    p.tippen(Feld::EditNachname, "Eck");
+    p.tun(&TForm1::ButtonHinzuClick);
+    EXPECT_EQ(mitNummer(p.datei, "4")[2], "Eck");
+
+    ASSERT_EQ(andere.ausfuehren("DELETE FROM Namen WHERE ID = 4"), "");
+    Programm zweites(p.datei);
+    zweites.starten();
+    zweites.tun(&TForm1::ButtonNeuClick);
+    EXPECT_EQ(zweites.fenster.text(Feld::EditNummer), "5");
+    EXPECT_TRUE(p.fenster.fehler.empty()) << p.fenster.fehler.front();
+    EXPECT_TRUE(zweites.fenster.fehler.empty()) << zweites.fenster.fehler.front();
+}
