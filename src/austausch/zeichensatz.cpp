@@ -145,6 +145,10 @@ std::optional<std::string> nachUtf8(std::string_view text, const std::string& ze
         }
     }
     aus.resize(aus.size() - ausRest);
+    // iconv takes a name it only half knows for another set, or passes bytes through unchecked:
+    // what is not UTF-8 afterwards was not read.
+    if (!gueltigesUtf8(aus))
+        return std::nullopt;
     return aus;
 }
 

@@ -607,3 +607,14 @@ TEST(Karte, AusSpaltenUndBehaltenenZeilen) {
     const Karte kopie = k;  // the views follow the copy
     EXPECT_EQ(karteSchreiben(kopie), karteSchreiben(k));
 }
+
+// A character set name iconv only half knows may give bytes back unchecked: the card is left out
+// with its reason, and no text that is not UTF-8 reaches an entry.
+TEST(VCardLesen, EinHalbBekannterZeichensatzGibtKeinFalschesUtf8) {
+    const Gelesen g = vcardLesen(std::string("BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=\xff\xff") +
+                                 "\x06UTF-8:M\xf6\xa9\xba\xa9ller;Anna\r\nEND:VCARD\r\n");
+    EXPECT_TRUE(g.datensaetze.empty());
+    ASSERT_EQ(g.uebersprungen.size(), 1u);
+    EXPECT_NE(g.uebersprungen[0].grund.find("ist nicht im Zeichensatz"), std::string::npos)
+        << g.uebersprungen[0].grund;
+}
