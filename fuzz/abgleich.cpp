@@ -40,14 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
     // decode then makes the card unreadable, as it makes a file's card), and lines ending in '=',
     // where quoted-printable may go on in whatever line a merge puts next. The readers' own
     // fuzzers take all of these.
-    auto gross = [](std::string_view t) {
-        std::string g(t);
-        for (char& c : g)
-            c = text::gross(c);
-        return g;
-    };
     for (const std::string_view t : {basisText, lokalText, serverText}) {
-        const std::string g = gross(t);
+        const std::string g = text::gross(t);
         if (!austausch::gueltigesUtf8(t) || t.find('\0') != std::string_view::npos ||
             g.find("CHARSET") != std::string::npos || g.find("ENCODING") != std::string::npos ||
             g.find("QUOTED-PRINTABLE") != std::string::npos ||

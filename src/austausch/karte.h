@@ -165,8 +165,7 @@ class Karte {
     // Every content line but BEGIN and END of the card itself and UID, unfolded, CRLF after each.
     const std::string& zeilentext() const { return zeilen_; }
     const std::vector<Inhaltszeile>& zeilen() const { return index_; }
-    // Whether the line is inside a card the card carries.
-    bool innen(std::size_t i) const { return innen_[i]; }
+    // For each line, whether it is inside a card the card carries.
     const std::vector<bool>& innenliste() const { return innen_; }
     const Spaltenzeilen& spaltenzeilen() const { return spalten_; }
     // Whether line i is one a column is read from.

@@ -28,9 +28,7 @@ using zeile::quotedPrintable;
 using zeile::semikolon;
 using Teile = Inhaltszeile;
 
-std::optional<Teile> zerlegen(std::string_view z) {
-    return zeile::zerlegen(z);
-}
+using zeile::zerlegen;
 
 // The part before the first colon outside double quotes: name and parameters.
 std::size_t kopfEnde(std::string_view z) {
@@ -251,7 +249,6 @@ void komponenten(std::string_view w, bool listen, std::string_view trenner,
 
 struct Lesekarte {
     int zeile = 0;
-    bool listen = true;  // VERSION other than 2.1
     std::string uid;
     // Every content line but BEGIN, END and UID, for the entry to keep (behalten).
     std::string zeilen;
@@ -269,7 +266,6 @@ struct Lesekarte {
         case Rolle::EMail: email.emplace(nummer, t); break;
         case Rolle::Keine: break;
         }
-        listen = spalten.listen;
         spalten.version = {};  // a view into a line that does not last
     }
 };
@@ -282,7 +278,7 @@ Eintrag eintragAus(const Lesekarte& karte, bool& geraten) {
     std::string speicher;
     if (karte.n) {
         std::string weitere;
-        komponenten(dekodiert(*karte.n, geraten, speicher), karte.listen, " ",
+        komponenten(dekodiert(*karte.n, geraten, speicher), karte.spalten.listen, " ",
                     {&eintrag.nachname, &eintrag.vorname, &weitere});
         if (!weitere.empty())
             eintrag.vorname.append(eintrag.vorname.empty() ? "" : " ").append(weitere);
@@ -291,7 +287,7 @@ Eintrag eintragAus(const Lesekarte& karte, bool& geraten) {
         eintrag.nachname = entschluesselt(dekodiert(*karte.fn, geraten, speicher));
     if (karte.adr) {
         std::string ort, plz;
-        komponenten(dekodiert(*karte.adr, geraten, speicher), karte.listen, ", ",
+        komponenten(dekodiert(*karte.adr, geraten, speicher), karte.spalten.listen, ", ",
                     {nullptr, nullptr, &eintrag.strasse, &ort, nullptr, &plz});
         plz = std::string(ohneRand(plz));
         eintrag.wohnort = plz.empty() ? ort : ort.empty() ? plz : plz + " " + ort;
@@ -494,7 +490,7 @@ Karte karteLesen(std::string_view vcard) {
 std::optional<Eintrag> spaltenwerte(const std::vector<Inhaltszeile>& zeilen,
                                     const Spaltenzeilen& sp) {
     Lesekarte l;
-    l.listen = sp.listen;
+    l.spalten.listen = sp.listen;
     auto nehmen = [&](std::size_t i, std::optional<Eigenschaft>& ziel) {
         if (i != Spaltenzeilen::Keine)
             ziel.emplace(static_cast<int>(i), zeilen[i]);

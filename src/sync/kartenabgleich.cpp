@@ -11,10 +11,7 @@ namespace abgleich {
 
 std::optional<Karte> karteLesen(std::string_view text) {
     try {
-        Karte k = austausch::karteLesen(text);
-        k.eintrag.nummer.clear();
-        k.eintrag.datum.clear();
-        return k;
+        return austausch::karteLesen(text);
     } catch (const austausch::LeseFehler&) {
         return std::nullopt;
     }

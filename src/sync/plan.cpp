@@ -118,8 +118,9 @@ void Planer::vergleichen(const Geholt& h, const std::string& uid,
     if (!l)
         return nurLokal(h, uid, b);
     const bool lokalGeaendert = !b || !b->gleich(l->karte);
-    if (!lokalGeaendert || l->karte.gleich(h.karte)) {
-        if (!l->karte.gleich(h.karte))
+    const bool beideGleich = l->karte.gleich(h.karte);
+    if (!lokalGeaendert || beideGleich) {
+        if (!beideGleich)
             p_.lokalAendern(vomServer(h, uid, l->karte, e_.jetzt));
         p_.zustand.push_back({uid, h.href, h.etag, h.text});
         return;

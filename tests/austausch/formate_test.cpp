@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -604,8 +605,30 @@ TEST(Karte, AusSpaltenUndBehaltenenZeilen) {
               "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Berg;Ute;;Dr.;\r\nFN:Ute Berg\r\n"
               "EMAIL;TYPE=work:alt@example.org\r\nEMAIL;PREF=1:neu@example.org\r\n"
               "item1.TEL:+49 30 1\r\nREV:20261214T113000\r\nUID:urn:uuid:1\r\nEND:VCARD\r\n");
-    const Karte kopie = k;  // the views follow the copy
-    EXPECT_EQ(karteSchreiben(kopie), karteSchreiben(k));
+}
+
+// A card's lines are views into its own text: a copy and a move must point into theirs, also
+// for a text short enough to move by copying its characters, after the card they came from is
+// gone.
+TEST(Karte, KopieUndVerschobeneZeigenInIhrenEigenenText) {
+    Eintrag e;
+    e.nachname = "Berg";
+    for (const std::string& zeilen : {std::string("NOTE:x\r\n"),
+                                     "N:Berg;;;;\r\nNOTE:" + std::string(60, 'x') + "\r\n"}) {
+        SCOPED_TRACE(zeilen);
+        std::optional<Karte> quelle(std::in_place, e, "u", zeilen);
+        const std::string erwartet = karteSchreiben(*quelle);
+        Karte kopie = *quelle;
+        Karte verschoben = std::move(*quelle);
+        // Another card in the same place: what the old text's memory holds now must not show
+        // through.
+        std::string anders = zeilen;
+        std::replace(anders.begin(), anders.end(), 'x', 'y');
+        quelle.emplace(e, "u", anders);
+        EXPECT_EQ(karteSchreiben(kopie), erwartet);
+        EXPECT_EQ(karteSchreiben(verschoben), erwartet);
+        EXPECT_EQ(verschoben.weitere(), kopie.weitere());
+    }
 }
 
 // A character set name iconv only half knows may give bytes back unchecked: the card is left out
